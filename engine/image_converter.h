@@ -1,0 +1,142 @@
+// The conversion engine: one source bitmap in, GRAPHIC 5 palette indices, a
+// palette and a true-colour preview out.
+//
+// An ImageConverter owns every plane and table of a conversion as fixed-size
+// arrays. It is large (about 8 MB), so create it once on the heap
+// (std::make_unique) and keep it for the whole run; each Convert overwrites
+// the previous result. Several converters may run on different threads as
+// long as each has its own ScratchPool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixolo {
+
+class ScratchPool;
+
+inline constexpr int kPlaneWidth = 512;
+inline constexpr int kPlaneHeight = 424;
+inline constexpr int kNonInterlacedMaxHeight = 212;
+inline constexpr int kMinPictureSide = 8;
+inline constexpr int kBitmapHeaderSize = 54;
+inline constexpr int kPreviewRowBytes = kPlaneWidth * 3;
+// 54-byte bitmap header followed by 512 x 424 pixels of 3 bytes: 651,318 bytes.
+inline constexpr int kBitmapBufferSize = kBitmapHeaderSize + kPlaneHeight * kPreviewRowBytes;
+inline constexpr int kPaletteEntries = 16;
+inline constexpr int kCubeColours = 512;  // 8 levels of red, green and blue
+
+// The user's seven options. The start values are the dialog's defaults.
+struct ConversionSettings {
+  int32_t interlace = 1;            // 1: up to 424 lines, two pages; 0: up to 212 lines, doubled
+  int32_t colourCount = 4;          // palette entries, 2..16
+  int32_t colourZeroBlack = 1;      // entry 0 stays black and is not searched
+  int32_t forceWhite = 0;           // put white into the palette when the search found none
+  int32_t intermediateColours = 0;  // carry part of a pair's first-dot error into its partner
+  int32_t tiles = 0;                // fill flat blocks with ordered-dither patterns
+  int32_t paletteMode = 0;          // 0..3 = colour making A..D
+};
+
+// The paths of the last accepted drop, in the order they were delivered.
+class FileList {
+ public:
+  // A drop of this many files or more is refused.
+  static constexpr int32_t kLimit = 100000;
+
+  int32_t count() const { return static_cast<int32_t>(paths_.size()); }
+  // The path at `index`; an index at or past the count reads as an empty name.
+  const std::string& Entry(int32_t index) const;
+  void Assign(std::vector<std::string> paths) { paths_ = std::move(paths); }
+  void Clear() { paths_.clear(); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// The texts the loader reports, shown to the user unchanged.
+namespace messages {
+inline constexpr char kNotBmp[] = "ＢＭＰファイルを指定して下さい";
+inline constexpr char kWidthNotMultipleOf4[] = "横幅が４の倍数ではありません";
+inline constexpr char kWidthOver512[] = "横幅が５１２を超えています";
+inline constexpr char kHeightOver212[] = "縦幅が２１２を超えています";
+inline constexpr char kHeightOver424[] = "縦幅が４２４を超えています";
+inline constexpr char kTooSmall[] = "画像が小さすぎます";
+inline constexpr char kUnsupportedFormat[] = "変換できないフォーマットです";
+}  // namespace messages
+
+struct PaletteEntry {
+  std::array<int32_t, 3> levels{};  // red, green, blue, 0..7 (the V9938's 3-bit values)
+  std::array<int32_t, 3> rgb8{};    // level * 255 / 7 for each channel
+};
+
+// Cell components of the WorkGrid.
+enum WorkComponent { kRed = 0, kGreen = 1, kBlue = 2, kContrast = 3 };
+
+// 424 x 512 dots, each red, green, blue (0..255) and local contrast (1..255).
+using WorkGrid = int32_t[kPlaneHeight][kPlaneWidth][4];
+// One palette index per output dot.
+using IndexPlane = uint8_t[kPlaneHeight][kPlaneWidth];
+// One int per source dot.
+using DotPlane = int32_t[kPlaneHeight][kPlaneWidth];
+using BitmapBuffer = std::array<uint8_t, kBitmapBufferSize>;
+using Palette = std::array<PaletteEntry, kPaletteEntries>;
+
+class ImageConverter {
+ public:
+  // The converter reads `files` and `settings` at every Convert; their owner
+  // (the dialog or the terminal converter) changes them between conversions.
+  // Source files are read into blocks of `pool`, which the caller releases.
+  ImageConverter(const FileList& files, const ConversionSettings& settings, ScratchPool& pool);
+  ImageConverter(const ImageConverter&) = delete;
+  ImageConverter& operator=(const ImageConverter&) = delete;
+
+  // Converts the file at `index` of the file list. Returns "" on success,
+  // otherwise the message to show; once a picture is accepted it cannot fail.
+  std::string Convert(int32_t index);
+
+  // The stages of Convert, in the order it runs them. Public so that each can
+  // be exercised on its own.
+  void ClearPlanes();
+  static int32_t PairThresholdFor(int32_t colourCount);
+  std::string LoadSource(const std::string& entry);  // source_loader.cpp
+  void MeasureContrast();                            // local_contrast.cpp
+  void BuildPatternTable();                          // pattern_table.cpp
+  void BuildColourStatistics();                      // colour_statistics.cpp
+  void SearchPalette();                              // palette_search.cpp
+  void BuildMixPairTable();                          // mix_pair_table.cpp
+  void FillTiles();                                  // tile_fill.cpp
+  void QuantisePairs();                              // pair_quantiser.cpp
+  void RenderPreview();                              // pair_quantiser.cpp
+
+  const ConversionSettings& settings() const { return settings_; }
+
+  // Picture size as the loader accepted it.
+  int32_t width = 0;
+  int32_t height = 0;
+  // The tile fill's limit on the channel difference of two mixable entries.
+  int32_t pairThreshold = 0;
+
+  // Planes cleared by every conversion.
+  WorkGrid workGrid{};
+  IndexPlane indexPlane{};
+  BitmapBuffer previewBitmap{};  // bottom-up BGR pixels from byte 54
+  BitmapBuffer checkBitmap{};    // header from the source, pixels filled by the writer
+  DotPlane tilePlane{};          // 0, or 256 + the index the tile fill chose
+
+  // Tables rebuilt by the stages that own them.
+  DotPlane carryWeightPlane{};  // 0..254, in 256ths
+  Palette palette{};
+  int32_t histogram[kCubeColours]{};
+  int32_t distanceTable[kCubeColours][kCubeColours]{};
+  int32_t patternTable[17][16]{};
+  int32_t mixPairTable[kPaletteEntries][kPaletteEntries]{};
+
+ private:
+  const FileList& files_;
+  const ConversionSettings& settings_;
+  ScratchPool& pool_;
+};
+
+}  // namespace pixolo

@@ -1,0 +1,99 @@
+// Reading the source bitmap: the extension rule, the acceptance rules, the
+// unpacking into the WorkGrid and the two bitmap headers.
+#include <cstring>
+
+#include "engine/image_converter.h"
+#include "files/whole_file.h"
+
+namespace pixolo {
+
+namespace {
+
+int32_t ReadInt32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t ReadUint32(const uint8_t* p) { return static_cast<uint32_t>(ReadInt32(p)); }
+
+uint16_t ReadUint16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+void WriteInt32(uint8_t* p, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool IsTrailingBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool HasBmpExtension(const std::string& path) {
+  const std::size_t start = path.size() > 4 ? path.size() - 4 : 0;
+  std::string tail = path.substr(start);
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == ".bmp";
+}
+
+}  // namespace
+
+std::string ImageConverter::LoadSource(const std::string& entry) {
+  width = 0;
+  height = 0;
+
+  std::string path = entry;
+  while (!path.empty() && IsTrailingBlank(path.back())) path.pop_back();
+  if (!HasBmpExtension(path)) return messages::kNotBmp;
+
+  const ReadResult file = ReadWholeFile(pool_, path, 0);
+  if (!file.message.empty()) return file.message;
+  // Too short to hold a bitmap header: no field of it is read.
+  if (file.length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
+
+  const uint8_t* bytes = file.block;
+  const uint32_t dataOffset = ReadUint32(bytes + 10);
+  const int32_t w = ReadInt32(bytes + 18);
+  const int32_t h = ReadInt32(bytes + 22);
+  const uint16_t bitsPerPixel = ReadUint16(bytes + 28);
+  const uint32_t compression = ReadUint32(bytes + 30);
+
+  if (w % 4 != 0) return messages::kWidthNotMultipleOf4;
+  if (w > kPlaneWidth) return messages::kWidthOver512;
+  if (settings_.interlace == 0 && h > kNonInterlacedMaxHeight) return messages::kHeightOver212;
+  if (settings_.interlace == 1 && h > kPlaneHeight) return messages::kHeightOver424;
+  if (w < kMinPictureSide || h < kMinPictureSide) return messages::kTooSmall;
+  const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
+  if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
+    return messages::kUnsupportedFormat;
+  }
+
+  // Rows are stored bottom-up: the last stored row is the picture's top row.
+  const int32_t stride = (w * 3 + 3) & ~3;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = bytes + dataOffset + static_cast<std::size_t>(h - 1 - y) * stride;
+    for (int32_t x = 0; x < w; ++x) {
+      workGrid[y][x][kRed] = row[3 * x + 2];
+      workGrid[y][x][kGreen] = row[3 * x + 1];
+      workGrid[y][x][kBlue] = row[3 * x];
+    }
+  }
+
+  std::memcpy(previewBitmap.data(), bytes, kBitmapHeaderSize);
+  std::memcpy(checkBitmap.data(), bytes, kBitmapHeaderSize);
+  WriteInt32(checkBitmap.data() + 10, kBitmapHeaderSize);
+  WriteInt32(previewBitmap.data() + 18, kPlaneWidth);
+  WriteInt32(previewBitmap.data() + 22, kPlaneHeight);
+
+  width = w;
+  height = h;
+  return {};
+}
+
+}  // namespace pixolo

@@ -1,0 +1,185 @@
+#include "files/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "files/scratch_pool.h"
+
+namespace pixolo {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and tells whether the close reported an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A missing file is told apart from every other reason an open fails: the
+// file is "not found" only when the folder it should be in exists.
+std::string OpenFailureMessage(int error, const std::string& path) {
+  if (error == ENOENT && !path.empty() && IsDirectory(DirectoryOf(path))) {
+    return messages::kFileNotFound;
+  }
+  return messages::kCannotOpen;
+}
+
+// Reads until `length` bytes have arrived, the file ends, or the system
+// reports an error. Returns the number of bytes read, or -1 on an error.
+int64_t ReadFully(int fd, uint8_t* block, int64_t length) {
+  int64_t done = 0;
+  while (done < length) {
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<int64_t>(length - done, int64_t{1} << 30));
+    const ssize_t got = ::read(fd, block + done, chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool WriteFully(int fd, const uint8_t* bytes, int64_t length) {
+  int64_t done = 0;
+  while (done < length) {
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<int64_t>(length - done, int64_t{1} << 30));
+    const ssize_t put = ::write(fd, bytes + done, chunk);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+// A name beside the target that no other writer of this process or of
+// another one picks at the same moment.
+std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  const unsigned serial = counter.fetch_add(1, std::memory_order_relaxed);
+  return path + ".pixolo-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + "-" +
+         std::to_string(attempt) + ".tmp";
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t slack) {
+  ReadResult result;
+  // O_NONBLOCK keeps a named pipe without a writer from holding the open;
+  // only regular files are read below.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) {
+    result.message = OpenFailureMessage(errno, path);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    result.message = messages::kCannotOpen;
+    return result;
+  }
+  if (info.st_size > std::numeric_limits<int32_t>::max()) {
+    result.message = messages::kNoMemory;
+    return result;
+  }
+  const int32_t length = static_cast<int32_t>(info.st_size);
+  const uint32_t extra = slack > 0 ? static_cast<uint32_t>(slack) : 0;
+  auto* block = static_cast<uint8_t*>(pool(static_cast<uint32_t>(length) + extra));
+  if (block == nullptr) {
+    result.message = messages::kNoMemory;
+    return result;
+  }
+  const int64_t got = ReadFully(file.get(), block, length);
+  if (got != length) {
+    result.message = messages::kReadError;
+  }
+  file.Close();
+  if (extra > 0) {
+    std::memset(block + length, 0, extra);
+  }
+  result.block = block;
+  result.length = length;
+  return result;
+}
+
+std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
+  if (path.empty() || length < 0) return messages::kCannotCreate;
+
+  // An existing target that may not be written stays as it is, and a
+  // replaced one keeps its permissions.
+  mode_t mode = 0666;
+  bool keepMode = false;
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      return messages::kCannotCreate;
+    }
+    if (S_ISREG(existing.st_mode)) {
+      mode = existing.st_mode & 07777;
+      keepMode = true;
+    }
+  }
+
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = TemporaryNameFor(path, attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return messages::kCannotCreate;
+
+  FileDescriptor file(fd);
+  bool written = WriteFully(fd, static_cast<const uint8_t*>(buffer), length);
+  if (written && keepMode) written = ::fchmod(fd, mode) == 0;
+  if (written) written = ::fsync(fd) == 0;
+  written = file.Close() && written;
+  if (written) written = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return messages::kCannotCreate;
+  }
+  return {};
+}
+
+}  // namespace pixolo

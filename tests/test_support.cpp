@@ -1,0 +1,108 @@
+#include "tests/test_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <stdexcept>
+
+namespace pixolo::test {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& bytes, std::size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+void PutUint32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetUint32(const std::vector<uint8_t>& bytes, std::size_t offset) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
+  return value;
+}
+
+std::vector<uint8_t> MakeBmp(const BmpHeader& header,
+                             const std::function<Rgb(int x, int y)>& pixel) {
+  const int w = std::clamp(header.width < 0 ? -header.width : header.width, 0, 512);
+  const int h = std::clamp(header.height < 0 ? -header.height : header.height, 0, 424);
+  const uint32_t dataOffset = header.dataOffset ? header.dataOffset : 14 + header.infoHeaderSize;
+  const std::size_t stride = static_cast<std::size_t>((w * 3 + 3) & ~3);
+  const std::size_t headerBytes = std::max<std::size_t>(dataOffset, 14 + header.infoHeaderSize);
+  std::vector<uint8_t> bytes(headerBytes + stride * h, 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutUint32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+  PutUint32(bytes, 10, dataOffset);
+  PutUint32(bytes, 14, header.infoHeaderSize);
+  PutUint32(bytes, 18, static_cast<uint32_t>(header.width));
+  PutUint32(bytes, 22, static_cast<uint32_t>(header.height));
+  Put16(bytes, 26, 1);
+  Put16(bytes, 28, header.bitsPerPixel);
+  PutUint32(bytes, 30, header.compression);
+  PutUint32(bytes, 34, static_cast<uint32_t>(stride * h));
+  PutUint32(bytes, 38, 2835);
+  PutUint32(bytes, 42, 2835);
+  if (dataOffset < headerBytes) return bytes;  // odd layouts: headers only
+  for (int y = 0; y < h; ++y) {
+    const std::size_t row = dataOffset + static_cast<std::size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = pixel(x, y);
+      bytes[row + 3 * x] = c.b;
+      bytes[row + 3 * x + 1] = c.g;
+      bytes[row + 3 * x + 2] = c.r;
+    }
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> MakeBmp(int32_t width, int32_t height,
+                             const std::function<Rgb(int x, int y)>& pixel) {
+  BmpHeader header;
+  header.width = width;
+  header.height = height;
+  return MakeBmp(header, pixel);
+}
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> serial{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("pixolo-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Folders a test made read-only must become writable again to be removed.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace pixolo::test

@@ -1,0 +1,60 @@
+// Small fixtures shared by the tests: bitmaps built from a few numbers and a
+// scratch folder that cleans up after itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pixolo::test {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The header fields of a 24-bit bitmap file, with the usual values.
+struct BmpHeader {
+  int32_t width = 8;
+  int32_t height = 8;  // positive: rows stored bottom-up
+  uint16_t bitsPerPixel = 24;
+  uint32_t compression = 0;
+  uint32_t infoHeaderSize = 40;
+  // 0 means "right after the headers": 14 + infoHeaderSize.
+  uint32_t dataOffset = 0;
+};
+
+// Builds a bitmap file. `pixel(x, y)` gives the colour of picture row y
+// (0 = top) and column x; rows are stored bottom-up without padding beyond
+// what a width that is a multiple of 4 needs (none). The pixel data is
+// written for |height| rows of |width| pixels whatever the header says,
+// clamped to at most 512 x 424.
+std::vector<uint8_t> MakeBmp(const BmpHeader& header,
+                             const std::function<Rgb(int x, int y)>& pixel);
+std::vector<uint8_t> MakeBmp(int32_t width, int32_t height,
+                             const std::function<Rgb(int x, int y)>& pixel);
+
+// A fresh folder below the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
+uint32_t GetUint32(const std::vector<uint8_t>& bytes, std::size_t offset);
+void PutUint32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value);
+
+}  // namespace pixolo::test
