@@ -1,0 +1,19 @@
+// The check bitmap "TEST_" + name + ".bmp": the converted picture in true
+// colour, written beside the source for a look on the desktop.
+#pragma once
+
+#include <string>
+
+namespace pixolo {
+
+class ImageConverter;
+
+// The check bitmap's path for `base` (the source path without its
+// extension): "TEST_" goes in front of the name, after the last '/'.
+std::string CheckBitmapPath(const std::string& base);
+
+// Writes the check bitmap of the conversion just made. Runs once per
+// conversion: it fills the converter's CheckBitmap from the preview.
+std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base);
+
+}  // namespace pixolo
