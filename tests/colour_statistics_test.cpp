@@ -168,7 +168,9 @@ TEST_F(ColourStatisticsTest, DistanceTableIsSymmetricWithAZeroDiagonal) {
       ASSERT_EQ(converter->distanceTable[i][i], 0);
       for (int32_t j = 0; j < kCubeColours; ++j) {
         ASSERT_EQ(converter->distanceTable[i][j], converter->distanceTable[j][i]);
-        if (i != j) ASSERT_GT(converter->distanceTable[i][j], 0);
+        if (i != j) {
+          ASSERT_GT(converter->distanceTable[i][j], 0);
+        }
         if (converter->distanceTable[i][j] > largest) largest = converter->distanceTable[i][j];
       }
     }
