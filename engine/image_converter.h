@@ -137,6 +137,21 @@ class ImageConverter {
   int32_t patternTable[17][16]{};
   int32_t mixPairTable[kPaletteEntries][kPaletteEntries]{};
 
+  // Working space of the palette search, sized for every bin of the cube.
+  struct PaletteSearchSpace {
+    // Distances from every cube colour (row) to each non-empty bin (column),
+    // 16 bits wide; columns past the bin count, up to a multiple of 16, are 0.
+    alignas(32) int16_t binDistances[kCubeColours][kCubeColours];
+    alignas(32) int16_t scaledWeights[kCubeColours];  // bin weights, scaled to 12 bits, rounded up
+    alignas(32) int32_t weights[kCubeColours];        // bin weights as they are
+    int32_t binCount;
+  };
+  PaletteSearchSpace paletteSearchSpace{};
+  // Which vector instructions the palette search may use (the results are the
+  // same with all of them): the best the processor has, SSE2 only, or none.
+  enum class VectorLevel { kBest, kSse2, kScalar };
+  VectorLevel paletteSearchVectorLevel = VectorLevel::kBest;
+
  private:
   const FileList& files_;
   const ConversionSettings& settings_;
