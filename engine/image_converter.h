@@ -147,10 +147,10 @@ class ImageConverter {
     int32_t binCount;
   };
   PaletteSearchSpace paletteSearchSpace{};
-  // Which vector instructions the palette search may use (the results are the
-  // same with all of them): the best the processor has, SSE2 only, or none.
+  // Which vector instructions the stages may use (the results are the same
+  // with all of them): the best the processor has, SSE2 only, or none.
   enum class VectorLevel { kBest, kSse2, kScalar };
-  VectorLevel paletteSearchVectorLevel = VectorLevel::kBest;
+  VectorLevel vectorLevel = VectorLevel::kBest;
 
  private:
   const FileList& files_;

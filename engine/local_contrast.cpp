@@ -197,7 +197,7 @@ PIXOLO_AVX2 void MeasureAvx2(const WorkGrid& grid, int32_t width,
 void ImageConverter::MeasureContrast() {
   const bool carry = settings_.intermediateColours != 0;
 #if PIXOLO_X86
-  if (__builtin_cpu_supports("avx2")) {
+  if (vectorLevel == VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
     MeasureAvx2(workGrid, width, height, carry, workGrid, carryWeightPlane);
     return;
   }

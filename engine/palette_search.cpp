@@ -628,8 +628,8 @@ void ImageConverter::SearchPalette() {
 
   for (PaletteEntry& entry : palette) entry.levels = {0, 0, 0};
   const int32_t shift =
-      PrepareBins(histogram, distanceTable, paletteSearchSpace, paletteSearchVectorLevel);
-  PaletteSearch search(palette, paletteSearchSpace, colourCount, shift, paletteSearchVectorLevel);
+      PrepareBins(histogram, distanceTable, paletteSearchSpace, vectorLevel);
+  PaletteSearch search(palette, paletteSearchSpace, colourCount, shift, vectorLevel);
 
   // With colour 0 black, entry 0 is never searched but still shows its black.
   int32_t firstEntry = options.colourZeroBlack ? 1 : 0;

@@ -55,7 +55,7 @@ class PaletteSearchEquivalence : public ::testing::Test {
                                     << static_cast<int>(level));
     const reference::PaletteSearchResult plain =
         reference::SearchPalette(converter->histogram, converter->distanceTable, settings);
-    converter->paletteSearchVectorLevel = level;
+    converter->vectorLevel = level;
     converter->SearchPalette();
     for (int32_t i = 0; i < kPaletteEntries; ++i) {
       EXPECT_EQ(converter->palette[i].levels, plain.levels[i]) << "entry " << i;
