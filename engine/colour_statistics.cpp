@@ -36,7 +36,8 @@ int32_t WeightOf(int32_t count, int32_t paletteMode) {
 void ImageConverter::BuildColourStatistics() {
   const int32_t paletteMode = settings().paletteMode;
 
-  for (int32_t i = 0; i < kCubeColours; ++i) {
+  const int32_t kind = paletteMode == kModeD ? 1 : 0;
+  for (int32_t i = 0; i < kCubeColours && kind != distanceTableKind_; ++i) {
     const int32_t ri = i >> 6, gi = (i >> 3) & 7, bi = i & 7;
     for (int32_t j = 0; j < kCubeColours; ++j) {
       const int32_t dr = ri - (j >> 6);
@@ -49,6 +50,8 @@ void ImageConverter::BuildColourStatistics() {
       }
     }
   }
+
+  distanceTableKind_ = kind;
 
   for (int32_t& bin : histogram) bin = 0;
   for (int32_t y = 0; y < height; ++y) {

@@ -133,6 +133,8 @@ class ImageConverter {
   DotPlane carryWeightPlane{};  // 0..254, in 256ths
   Palette palette{};
   int32_t histogram[kCubeColours]{};
+  // Built by the colour statistics only when the distance measure changes
+  // (mode D or not); written by nothing else.
   int32_t distanceTable[kCubeColours][kCubeColours]{};
   int32_t patternTable[17][16]{};
   int32_t mixPairTable[kPaletteEntries][kPaletteEntries]{};
@@ -153,6 +155,10 @@ class ImageConverter {
   VectorLevel vectorLevel = VectorLevel::kBest;
 
  private:
+  // The paletteMode kind (D or not) the distance table was last built for,
+  // -1 before the first build. The table depends on nothing else.
+  int32_t distanceTableKind_ = -1;
+
   const FileList& files_;
   const ConversionSettings& settings_;
   ScratchPool& pool_;

@@ -1,6 +1,7 @@
 // Palette indices for pairs of dots, and the preview painted from them.
 #include "engine/image_converter.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -235,17 +236,35 @@ void ImageConverter::QuantisePairs() {
 }
 
 void ImageConverter::RenderPreview() {
+  // Each entry's blue, green and red as the first three bytes of a word; a
+  // dot is written as four bytes, the fourth overwritten by the next dot.
+  uint32_t colours[kPaletteEntries];
+  for (int32_t i = 0; i < kPaletteEntries; ++i) {
+    const auto& rgb = palette[static_cast<std::size_t>(i)].rgb8;
+    colours[i] = static_cast<uint32_t>(rgb[2]) | static_cast<uint32_t>(rgb[1]) << 8 |
+                 static_cast<uint32_t>(rgb[0]) << 16;
+  }
   const int32_t rows = settings_.interlace != 0 ? height : 2 * height;
   for (int32_t r = 0; r < rows; ++r) {
     // Stored bottom-up: display row 0 is the last row of the buffer.
-    const std::size_t rowStart = static_cast<std::size_t>(kBitmapHeaderSize) +
-                                 static_cast<std::size_t>(kPlaneHeight - 1 - r) * kPreviewRowBytes;
-    for (int32_t c = 0; c < width; ++c) {
-      const auto& rgb = palette[indexPlane[r][c]].rgb8;
-      const std::size_t at = rowStart + 3 * static_cast<std::size_t>(c);
-      previewBitmap[at] = static_cast<uint8_t>(rgb[2]);
-      previewBitmap[at + 1] = static_cast<uint8_t>(rgb[1]);
-      previewBitmap[at + 2] = static_cast<uint8_t>(rgb[0]);
+    uint8_t* row = previewBitmap.data() + kBitmapHeaderSize +
+                   static_cast<std::size_t>(kPlaneHeight - 1 - r) * kPreviewRowBytes;
+    const uint8_t* indices = indexPlane[r];
+    int32_t c = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Words in memory order blue, green, red, then a zero that the next
+      // dot replaces; the last dot of the row is written byte by byte.
+      for (; c + 1 < width; ++c) {
+        const uint32_t bgr = colours[indices[c] & 15];
+        std::memcpy(row + 3 * c, &bgr, 4);
+      }
+    }
+    for (; c < width; ++c) {
+      const auto& rgb = palette[indices[c]].rgb8;
+      uint8_t* at = row + 3 * c;
+      at[0] = static_cast<uint8_t>(rgb[2]);
+      at[1] = static_cast<uint8_t>(rgb[1]);
+      at[2] = static_cast<uint8_t>(rgb[0]);
     }
   }
 }
