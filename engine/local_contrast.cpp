@@ -101,18 +101,27 @@ PIXOLO_AVX2 inline __m256i QuarterSquare(__m256i v, const int16_t* neighbour) {
 }
 
 // From the sums S of eight dots: floor(3 * sqrt(S * weight / 5 + 1)), at most 511.
-PIXOLO_AVX2 inline __m256i ValueOfSum(__m256i sum, int32_t weight) {
+template <int32_t kWeight>
+PIXOLO_AVX2 inline __m256i ValueOfSum(__m256i sum) {
+  static_assert(kWeight >= 2 && kWeight <= 4);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i weighted = _mm256_mullo_epi32(sum, _mm256_set1_epi32(weight));  // below 2^21
+  // sum * weight (below 2^21) by shifts.
+  __m256i weighted = _mm256_slli_epi32(sum, kWeight == 4 ? 2 : 1);
+  if (kWeight == 3) weighted = _mm256_add_epi32(weighted, sum);
   // weighted / 5: the single-precision quotient is off by at most one.
   __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(weighted), _mm256_set1_ps(0.2f)));
-  const __m256i rest = _mm256_sub_epi32(weighted, _mm256_mullo_epi32(q, _mm256_set1_epi32(5)));
+  const __m256i rest = _mm256_sub_epi32(weighted, _mm256_add_epi32(_mm256_slli_epi32(q, 2), q));
   q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rest, _mm256_set1_epi32(4)));
   q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(zero, rest));
-  // floor(3 * sqrt(m)) is the integer square root of 9m, which is below 2^24
-  // and so exact in single precision; the rounded root is off by at most one.
-  const __m256i nine = _mm256_mullo_epi32(_mm256_add_epi32(q, _mm256_set1_epi32(1)), _mm256_set1_epi32(9));
-  __m256i k = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(nine)));
+  // floor(3 * sqrt(m)) is the integer square root of 9m. Past 9 * 29014 it is
+  // at least 511, the limit, so 9m is lowered to that first; the estimate
+  // n * rsqrt(n) is then within 0.2 of the root (relative error below
+  // 1.5 * 2^-12), and one step either way makes it exact.
+  const __m256i m = _mm256_add_epi32(q, _mm256_set1_epi32(1));
+  const __m256i nine =
+      _mm256_min_epi32(_mm256_add_epi32(_mm256_slli_epi32(m, 3), m), _mm256_set1_epi32(9 * 29014));
+  const __m256 n = _mm256_cvtepi32_ps(nine);
+  __m256i k = _mm256_cvttps_epi32(_mm256_mul_ps(n, _mm256_rsqrt_ps(n)));
   k = _mm256_add_epi32(k, _mm256_cmpgt_epi32(_mm256_mullo_epi32(k, k), nine));
   const __m256i next = _mm256_add_epi32(k, _mm256_set1_epi32(1));
   k = _mm256_sub_epi32(k, _mm256_cmpgt_epi32(_mm256_add_epi32(nine, _mm256_set1_epi32(1)),
@@ -131,8 +140,9 @@ PIXOLO_AVX2 inline __m256i ContrastOfSum(__m256i sum) {
 // 511, of 16 dots, for the channel rows above, at and below the dots. The
 // results come in two vectors of eight, dots 0-3 and 8-11 in the first and
 // 4-7 and 12-15 in the second (the order in which 16-bit lanes unpack).
+template <int32_t kWeight>
 PIXOLO_AVX2 inline void ChannelValuesAvx2(const int16_t* up, const int16_t* at,
-                                                              const int16_t* down, int32_t weight,
+                                                              const int16_t* down,
                                                               __m256i& low, __m256i& high) {
   const __m256i v = Load16(at);
   const __m256i dUp = _mm256_sub_epi16(v, Load16(up));
@@ -155,8 +165,8 @@ PIXOLO_AVX2 inline void ChannelValuesAvx2(const int16_t* up, const int16_t* at,
   const __m256i zero = _mm256_setzero_si256();
   sumLow = _mm256_add_epi32(sumLow, _mm256_unpacklo_epi16(diagonals, zero));
   sumHigh = _mm256_add_epi32(sumHigh, _mm256_unpackhi_epi16(diagonals, zero));
-  low = ValueOfSum(sumLow, weight);
-  high = ValueOfSum(sumHigh, weight);
+  low = ValueOfSum<kWeight>(sumLow);
+  high = ValueOfSum<kWeight>(sumHigh);
 }
 
 PIXOLO_AVX2 void MeasureAvx2(const WorkGrid& grid, int32_t width,
@@ -169,14 +179,17 @@ PIXOLO_AVX2 void MeasureAvx2(const WorkGrid& grid, int32_t width,
     const int32_t down = std::min(a + 1, height - 1);
     if (down != a) SpreadRow(grid, down, width, rows[down % 3]);
     for (int32_t x = 0; x < width; x += 16) {
-      __m256i totalLow = _mm256_setzero_si256(), totalHigh = _mm256_setzero_si256();
-      for (int32_t c = 0; c < 3; ++c) {
-        __m256i low, high;
-        ChannelValuesAvx2(rows[up % 3][c] + kLead + x, rows[a % 3][c] + kLead + x,
-                          rows[down % 3][c] + kLead + x, kChannelWeights[c], low, high);
-        totalLow = _mm256_add_epi32(totalLow, low);
-        totalHigh = _mm256_add_epi32(totalHigh, high);
-      }
+      // Red, green and blue with their weights 2, 4 and 3.
+      __m256i low[3], high[3];
+      const int32_t offset = kLead + x;
+      ChannelValuesAvx2<2>(rows[up % 3][0] + offset, rows[a % 3][0] + offset, rows[down % 3][0] + offset,
+                           low[0], high[0]);
+      ChannelValuesAvx2<4>(rows[up % 3][1] + offset, rows[a % 3][1] + offset, rows[down % 3][1] + offset,
+                           low[1], high[1]);
+      ChannelValuesAvx2<3>(rows[up % 3][2] + offset, rows[a % 3][2] + offset, rows[down % 3][2] + offset,
+                           low[2], high[2]);
+      const __m256i totalLow = _mm256_add_epi32(_mm256_add_epi32(low[0], low[1]), low[2]);
+      const __m256i totalHigh = _mm256_add_epi32(_mm256_add_epi32(high[0], high[1]), high[2]);
       // Packing the two halves lane by lane puts the 16 dots back in order.
       alignas(32) int16_t values[16];
       _mm256_store_si256(reinterpret_cast<__m256i*>(values),

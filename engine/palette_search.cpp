@@ -98,10 +98,14 @@ struct Kernels {
   // least[i] = min(least[i], row[i]).
   void (*minInto)(int16_t* least, const int16_t* row, int32_t padded);
   // The cost of a trial: over the bins, in blocks of 16, the least of the
-  // fixed minimum and the `rows`, times the bin's weight. Stops after the
-  // first block that takes the total past `bestCost`.
+  // fixed minimum and the `rows`, times the bin's weight. The bins after
+  // block j cost at least baseAfter[j] - saving (the fixed minimum's cost
+  // there less all that the trial's colours can save); once that and the
+  // total so far pass `bestCost`, the sum stops and the lower bound is
+  // returned, which is then above `bestCost`.
   int64_t (*trialCost)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
-                       const int32_t* weights, int32_t padded, int64_t bestCost);
+                       const int32_t* weights, int32_t padded, const int64_t* baseAfter,
+                       int64_t saving, int64_t bestCost);
   // For every cube colour e not flagged in `skip`: the sum over the bins of
   // scaledWeights[i] * max(0, fixedMin[i] - binDistances[e][i]), divided by
   // 2^kSavingShift and rounded up; 0 for the flagged ones.
@@ -117,16 +121,25 @@ void MinIntoScalar(int16_t* least, const int16_t* row, int32_t padded) {
   for (int32_t i = 0; i < padded; ++i) least[i] = std::min(least[i], row[i]);
 }
 
+// Whether the cost so far and the least cost of the bins after `block` pass
+// `bestCost`; `bound` receives their sum.
+inline bool PastBest(int64_t total, const int64_t* baseAfter, int32_t block, int64_t saving,
+                     int64_t bestCost, int64_t& bound) {
+  bound = total + std::max<int64_t>(0, baseAfter[block] - saving);
+  return bound > bestCost;
+}
+
 int64_t TrialCostScalar(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
-                        const int32_t* weights, int32_t padded, int64_t bestCost) {
-  int64_t total = 0;
+                        const int32_t* weights, int32_t padded, const int64_t* baseAfter,
+                        int64_t saving, int64_t bestCost) {
+  int64_t total = 0, bound = 0;
   for (int32_t i0 = 0; i0 < padded; i0 += 16) {
     for (int32_t i = i0; i < i0 + 16; ++i) {
       int16_t least = fixedMin[i];
       for (int32_t r = 0; r < rowCount; ++r) least = std::min(least, rows[r][i]);
       total += static_cast<int64_t>(least) * weights[i];
     }
-    if (total > bestCost) break;
+    if (PastBest(total, baseAfter, i0 >> 4, saving, bestCost, bound)) return bound;
   }
   return total;
 }
@@ -170,8 +183,9 @@ void MinIntoSse2(int16_t* least, const int16_t* row, int32_t padded) {
 }
 
 int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
-                      const int32_t* weights, int32_t padded, int64_t bestCost) {
-  int64_t total = 0;
+                      const int32_t* weights, int32_t padded, const int64_t* baseAfter,
+                      int64_t saving, int64_t bestCost) {
+  int64_t total = 0, bound = 0;
   const __m128i zero = _mm_setzero_si128();
   for (int32_t i = 0; i < padded; i += 8) {
     __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(fixedMin + i));
@@ -189,7 +203,7 @@ int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32
     sum = _mm_add_epi64(sum, _mm_mul_epu32(_mm_srli_epi64(high, 32), _mm_srli_epi64(w1, 32)));
     sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
     total += _mm_cvtsi128_si64(sum);
-    if ((i & 8) != 0 && total > bestCost) break;
+    if ((i & 8) != 0 && PastBest(total, baseAfter, i >> 4, saving, bestCost, bound)) return bound;
   }
   return total;
 }
@@ -229,8 +243,9 @@ __attribute__((target("avx2"))) void MinIntoAvx2(int16_t* least, const int16_t* 
 __attribute__((target("avx2"))) int64_t TrialCostAvx2(const int16_t* fixedMin,
                                                       const int16_t* const* rows, int32_t rowCount,
                                                       const int32_t* weights, int32_t padded,
+                                                      const int64_t* baseAfter, int64_t saving,
                                                       int64_t bestCost) {
-  int64_t total = 0;
+  int64_t total = 0, bound = 0;
   for (int32_t i = 0; i < padded; i += 16) {
     __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
     for (int32_t r = 0; r < rowCount; ++r) {
@@ -248,7 +263,7 @@ __attribute__((target("avx2"))) int64_t TrialCostAvx2(const int16_t* fixedMin,
     __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
     half = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
     total += _mm_cvtsi128_si64(half);
-    if (total > bestCost) break;
+    if (PastBest(total, baseAfter, i >> 4, saving, bestCost, bound)) return bound;
   }
   return total;
 }
@@ -391,7 +406,9 @@ class PaletteSearch {
     add(c);
     const int32_t r = c >> 6, g = (c >> 3) & 7, b = c & 7;
     for (int32_t m = 0; m < mapCount_; ++m) add(maps_[m].red[r] + maps_[m].green[g] + maps_[m].blue[b]);
-    return kernels_.trialCost(fixedMin_, rows, rowCount, space_.weights, padded_, bestCost);
+    const int64_t saving = static_cast<int64_t>(trialSaving_[c]) << (weightShift_ + kSavingShift);
+    return kernels_.trialCost(fixedMin_, rows, rowCount, space_.weights, padded_, baseAfter_, saving,
+                              bestCost);
   }
 
   // Whether entry k was searched before with the same active entries at the
@@ -434,9 +451,15 @@ class PaletteSearch {
         AddFixedColour(MixIndex(others[n], others[m], 1, 3, 2));
       }
     }
+    // The cost of the fixed minimum: in all, and of the bins after each
+    // block of 16.
     int64_t base = 0;
-    for (int32_t i = 0; i < space_.binCount; ++i) {
-      base += static_cast<int64_t>(fixedMin_[i]) * static_cast<int64_t>(space_.weights[i]);
+    const int32_t blocks = padded_ / 16;
+    for (int32_t j = blocks - 1; j >= 0; --j) {
+      baseAfter_[j] = base;
+      for (int32_t i = 16 * j; i < 16 * j + 16; ++i) {
+        base += static_cast<int64_t>(fixedMin_[i]) * static_cast<int64_t>(space_.weights[i]);
+      }
     }
     // A trial's own colours: itself and its three mixes with every other entry.
     mapCount_ = 0;
@@ -528,6 +551,7 @@ class PaletteSearch {
   int32_t stamp_ = 0;
   alignas(32) int16_t fixedMin_[kCubeColours]{};
   alignas(32) uint32_t saving_[kCubeColours]{};
+  int64_t baseAfter_[kCubeColours / 16 + 1]{};
   alignas(32) uint32_t trialSaving_[kCubeColours]{};
   int64_t bound_[kCubeColours]{};
 };
