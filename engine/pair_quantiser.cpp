@@ -78,24 +78,29 @@ void QuantiseRowPlain(const WorkGrid& workGrid, const DotPlane& carryWeightPlane
 
 #define PIXOLO_AVX2 __attribute__((target("avx2")))
 
-// The palette as vectors of single channel values.
+// The palette as vectors: each entry's red and green as pairs of 16-bit
+// values and its blue as a 16-bit value beside a zero, repeated eight times.
 struct PaletteVectors {
-  __m256i red[kPaletteEntries], green[kPaletteEntries], blue[kPaletteEntries];
+  __m256i redGreen[kPaletteEntries], blue[kPaletteEntries];
   // Entries 0-7 and 8-15 of each channel, for looking an index up.
   __m256i table[3][2];
   int32_t count;
 };
 
 // For eight dots: the palette index nearest to (r, g, b), the lowest on a tie.
+// The channel values lie between -255 and 510, so they and their differences
+// to the palette's (0..255) fit in 16 bits, and the squares are summed in
+// 32 bits by madd.
 PIXOLO_AVX2 inline __m256i NearestEntries(const PaletteVectors& pal, __m256i r, __m256i g, __m256i b) {
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i redGreen = _mm256_or_si256(_mm256_and_si256(r, low16), _mm256_slli_epi32(g, 16));
+  const __m256i blue = _mm256_and_si256(b, low16);
   __m256i best = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
   __m256i index = _mm256_setzero_si256();
   for (int32_t i = 0; i < pal.count; ++i) {
-    const __m256i dr = _mm256_sub_epi32(r, pal.red[i]);
-    const __m256i dg = _mm256_sub_epi32(g, pal.green[i]);
-    const __m256i db = _mm256_sub_epi32(b, pal.blue[i]);
-    const __m256i distance = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)), _mm256_mullo_epi32(db, db));
+    const __m256i drg = _mm256_sub_epi16(redGreen, pal.redGreen[i]);
+    const __m256i db = _mm256_sub_epi16(blue, pal.blue[i]);
+    const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(drg, drg), _mm256_madd_epi16(db, db));
     const __m256i closer = _mm256_cmpgt_epi32(best, distance);
     best = _mm256_min_epi32(best, distance);
     index = _mm256_blendv_epi8(index, _mm256_set1_epi32(i), closer);
@@ -153,8 +158,7 @@ PIXOLO_AVX2 void QuantiseAvx2(const WorkGrid& workGrid, const DotPlane& carryWei
   alignas(32) int32_t channel[3][kPaletteEntries] = {};
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t c = 0; c < 3; ++c) channel[c][i] = palette[static_cast<std::size_t>(i)].rgb8[static_cast<std::size_t>(c)];
-    pal.red[i] = _mm256_set1_epi32(channel[0][i]);
-    pal.green[i] = _mm256_set1_epi32(channel[1][i]);
+    pal.redGreen[i] = _mm256_set1_epi32(channel[0][i] | channel[1][i] << 16);
     pal.blue[i] = _mm256_set1_epi32(channel[2][i]);
   }
   for (int32_t c = 0; c < 3; ++c) {
