@@ -131,6 +131,19 @@ TEST_F(TileFillTest, GreyOnBlackAndWhiteFollowsTheCheckerboard) {
   }
 }
 
+TEST_F(TileFillTest, BlocksOfOnePaletteColourAreLeftAlone) {
+  // White is found first as pair (0, 1) at the last level, black as (0, 0) at
+  // level 0: both say a single entry matches, so neither block is tiled.
+  for (int32_t interlace : {1, 0}) {
+    SCOPED_TRACE(interlace);
+    Picture(8, 8, interlace);
+    Paint(0, 0, 4, 8, kWhite);
+    Palette({kBlack, kWhite});
+    converter->FillTiles();
+    ExpectAllFree();
+  }
+}
+
 TEST_F(TileFillTest, DotsFarFromTheBlockMeanStayFree) {
   struct Case {
     int channel;
