@@ -110,7 +110,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     // argument.
     std::string name = arg;
     std::optional<std::string> value;
-    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+    const std::size_t equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }

@@ -75,7 +75,8 @@ class CheckBitmapWriterTest : public ::testing::Test {
   void ExpectTopLeftOfPreview(const std::vector<uint8_t>& file, int width, int lines) {
     for (int row = 0; row < lines; ++row) {
       for (int column = 0; column < width; ++column) {
-        const std::size_t at = 54 + static_cast<std::size_t>(lines - 1 - row) * 3 * width + 3 * column;
+        const std::size_t stored = static_cast<std::size_t>(lines - 1 - row);
+        const std::size_t at = 54 + stored * 3 * width + 3 * column;
         const Rgb c{file[at + 2], file[at + 1], file[at]};
         ASSERT_EQ(c, PreviewDot(row, column)) << "row " << row << " column " << column;
       }

@@ -55,8 +55,9 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
   std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -65,7 +66,8 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
 
   RunResult run;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
