@@ -125,6 +125,50 @@ TEST_F(CliTest, ConvertsEveryFileAndNamesWhatItWrote) {
   }
 }
 
+// A 16 x 8 picture: columns 0..3 black, 4..11 grey (109), 12..15 white. With
+// the default options the palette is black, black, black, white (levels
+// 7, 7, 7 stored as 0x77 0x07), grey is nearer black than white, so every
+// line is twelve dots of index 0 and four of index 3: bytes 00 00 00 FF.
+TEST_F(CliTest, BandPicturePagesAndCheckBitmapAsWorkedOut) {
+  WriteBytes(dir.File("bands.bmp"), MakeBmp(16, 8, [](int x, int) -> Rgb {
+               if (x < 4) return {0, 0, 0};
+               if (x < 12) return {109, 109, 109};
+               return {255, 255, 255};
+             }));
+  auto expectedPage = [](int lines) {
+    std::vector<uint8_t> page(30351, 0);
+    page[0] = 0xFE;
+    page[3] = 0x87;
+    page[4] = 0x76;
+    for (int line = 0; line < lines; ++line) page[7 + 128 * line + 3] = 0xFF;
+    page[30349] = 0x77;
+    page[30350] = 0x07;
+    return page;
+  };
+  struct Case {
+    const char* interlace;
+    int linesPerPage;  // interlaced: 4 source rows in each page; else 8
+    int checkLines;
+  };
+  for (const Case c : {Case{"on", 4, 8}, Case{"off", 8, 16}}) {
+    const RunResult run =
+        RunConvert(dir, {"--interlace", c.interlace, "--check-bitmap", "yes", "bands.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir.File("bands.S60")), expectedPage(c.linesPerPage)) << c.interlace;
+    // The interlaced run's ".S61" stays as it was through the run without.
+    EXPECT_EQ(ReadBytes(dir.File("bands.S61")), expectedPage(4)) << c.interlace;
+
+    std::vector<uint8_t> row(48, 0x00);
+    std::fill(row.begin() + 36, row.end(), 0xFF);
+    const std::vector<uint8_t> check = ReadBytes(dir.File("TEST_bands.bmp"));
+    ASSERT_EQ(check.size(), 54u + 48 * c.checkLines) << c.interlace;
+    for (int j = 0; j < c.checkLines; ++j) {
+      EXPECT_TRUE(std::equal(row.begin(), row.end(), check.begin() + 54 + 48 * j))
+          << c.interlace << " row " << j;
+    }
+  }
+}
+
 TEST_F(CliTest, NotInterlacedWithCheckBitmapIntoOutputFolder) {
   Picture("cat.bmp");
   fs::create_directory(dir.path() / "out");
