@@ -37,15 +37,20 @@ QFont DialogFont() {
 
   const QString family = JapaneseFamily();
   if (!family.isEmpty()) font = QFont(family, resources::kDialogFontPoints);
-  // Fonts made for Japanese have tall line spacing; scale the size so that
-  // the height, which sets the vertical dialog unit, matches the design.
+  // Fonts made for Japanese have tall line spacing; take the pixel size whose
+  // height, which sets the vertical dialog unit, comes nearest the design's.
   const double target = kDesignedHeightAt96Dpi * LogicalDpiY() / 96.0;
-  double points = resources::kDialogFontPoints;
-  for (int step = 0; step < 3; ++step) {
-    font.setPointSizeF(points);
-    points *= target / QFontMetricsF(font).height();
+  int best = 0;
+  double bestMiss = 0;
+  for (int pixels = 6; pixels <= 48; ++pixels) {
+    font.setPixelSize(pixels);
+    const double miss = std::abs(QFontMetricsF(font).height() - target);
+    if (best == 0 || miss < bestMiss) {
+      best = pixels;
+      bestMiss = miss;
+    }
   }
-  font.setPointSizeF(points);
+  font.setPixelSize(best);
   return font;
 }
 

@@ -78,8 +78,8 @@ class MainDialog : public QDialog {
   int stopRequest_ = 0;
   // The end the user asked for while a batch ran.
   std::optional<int> pendingResult_;
-  // A quit request arrived during this file's event pump.
-  bool quitSeen_ = false;
+  // A quit request arrived during the batch.
+  bool quitRequested_ = false;
 
   QIcon icon_;
   QListWidget* fileListBox_ = nullptr;

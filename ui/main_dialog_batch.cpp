@@ -47,6 +47,14 @@ void MainDialog::ConvertAll() {
   if (outcome.empty()) outcome = messages::kFinished;
   ShowMessage(QString::fromStdString(outcome));
 
+  // A quit request that came during the batch is handed to the main loop
+  // now. (Any event loop, the message box's included, drops posted quit
+  // requests when it starts, so it waits until the box is closed.)
+  if (quitRequested_) {
+    quitRequested_ = false;
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+  }
+
   // Exit, close, Enter or Esc during the batch end the dialog now.
   if (pendingResult_) {
     const int result = *pendingResult_;
@@ -56,17 +64,15 @@ void MainDialog::ConvertAll() {
 }
 
 void MainDialog::PumpEvents() {
-  quitSeen_ = false;
+  // Handles every event waiting now: repaints, option changes, a click on
+  // Exit. A quit request is kept back by eventFilter and does not end the
+  // batch.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  // A quit request does not end the batch; it waits for the main loop.
-  if (quitSeen_) {
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
-  }
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
   if (busy_ && event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
-    quitSeen_ = true;
+    quitRequested_ = true;
     return true;
   }
   return QDialog::eventFilter(watched, event);
