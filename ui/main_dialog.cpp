@@ -135,7 +135,10 @@ void MainDialog::BuildControls() {
       }
       case ControlKind::GroupBox:
         groupBox = new QGroupBox(text, this);
-        groupRect = rect;
+        // This style draws the title above the frame rather than on its top
+        // line: the box starts a little higher to keep the frame clear of
+        // the first row of buttons.
+        groupRect = rect.adjusted(0, -units.Y(3), 0, 0);
         widget = groupBox;
         break;
       case ControlKind::RadioButton: {
@@ -168,7 +171,7 @@ void MainDialog::BuildControls() {
         break;
       }
     }
-    widget->setGeometry(rect);
+    widget->setGeometry(control.kind == ControlKind::GroupBox ? groupRect : rect);
     if (control.kind == ControlKind::ComboBox) {
       // The template's height includes the drop-down list.
       widget->resize(rect.width(), std::min(rect.height(), widget->sizeHint().height()));

@@ -231,7 +231,7 @@ class MainDialogTest : public QObject {
       // Buttons and texts have room for their whole text.
       if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)) {
         QVERIFY2(widget->sizeHint().width() <= widget->width(),
-                 qPrintable(widget->objectName() + widget->property("text").toString()));
+                 qPrintable(widget->objectName() + widget->property("text").toString() + QString(" %1 > %2").arg(widget->sizeHint().width()).arg(widget->width())));
       }
       if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) + 8 <= box->width(),
