@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "files/page_image_writer.h"
 #include "files/scratch_pool.h"
 #include "resources/dialog_template.h"
 #include "tests/test_support.h"
@@ -424,6 +425,18 @@ class MainDialogTest : public QObject {
     // No option of the conversion, and no preview refresh.
     QVERIFY(std::memcmp(&before, &dialog_->settings(), sizeof before) == 0);
     QVERIFY(PreviewIsBlack(*dialog_));
+
+    // The batch writes the check bitmap only while "する" is checked.
+    const QString check = QString::fromStdString(dir_->File("TEST_pic.bmp"));
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+    QVERIFY(!QFileInfo::exists(check));
+    Click(1020);
+    Control<QPushButton>(1002)->click();
+    QVERIFY(QFileInfo::exists(check));
+    // 64 x 48 dots of 3 bytes after the 54-byte header.
+    QCOMPARE(FileSize(check), qint64(54 + 64 * 48 * 3));
+    QCOMPARE(answerer.texts, QStringList({"終了しました", "終了しました"}));
   }
 
   void dropOfTooManyFilesIsRefused() {
@@ -452,24 +465,25 @@ class MainDialogTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("lastConverted");  // the file the preview shows, -1: black
     QTest::addColumn<int>("result");         // -1: the dialog stays open
+    QTest::addColumn<int>("written");        // files with page images, from the first
 
     const QStringList three = {"good", "good", "good"};
     const QStringList five = {"good", "good", "good", "good", "good"};
-    QTest::newRow("empty list") << QStringList{} << "" << "ファイルを指定して下さい" << -1 << -1;
-    QTest::newRow("three good files") << three << "" << "終了しました" << 2 << -1;
+    QTest::newRow("empty list") << QStringList{} << "" << "ファイルを指定して下さい" << -1 << -1 << 0;
+    QTest::newRow("three good files") << three << "" << "終了しました" << 2 << -1 << 3;
     QTest::newRow("second file too wide") << QStringList{"good", "wide", "good"} << ""
-                                          << "横幅が５１２を超えています" << -1 << -1;
+                                          << "横幅が５１２を超えています" << -1 << -1 << 1;
     QTest::newRow("first file not a bitmap") << QStringList{"text", "good"} << ""
-                                             << "ＢＭＰファイルを指定して下さい" << -1 << -1;
+                                             << "ＢＭＰファイルを指定して下さい" << -1 << -1 << 0;
     QTest::newRow("exit during five files") << five << "exit" << "停止しました" << 0
-                                            << int(QDialog::Accepted);
+                                            << int(QDialog::Accepted) << 1;
     QTest::newRow("close during five files") << five << "close" << "停止しました" << 0
-                                             << int(QDialog::Rejected);
+                                             << int(QDialog::Rejected) << 1;
     QTest::newRow("escape finishes the batch first") << five << "escape" << "終了しました" << 4
-                                                     << int(QDialog::Rejected);
-    QTest::newRow("second convert click") << three << "convert" << "終了しました" << 2 << -1;
-    QTest::newRow("quit request") << five << "quit" << "終了しました" << 4 << -1;
-    QTest::newRow("drop during the batch") << three << "drop" << "終了しました" << 2 << -1;
+                                                     << int(QDialog::Rejected) << 5;
+    QTest::newRow("second convert click") << three << "convert" << "終了しました" << 2 << -1 << 3;
+    QTest::newRow("quit request") << five << "quit" << "終了しました" << 4 << -1 << 5;
+    QTest::newRow("drop during the batch") << three << "drop" << "終了しました" << 2 << -1 << 3;
   }
 
   void batchOutcomes() {
@@ -478,6 +492,7 @@ class MainDialogTest : public QObject {
     QFETCH(QString, message);
     QFETCH(int, lastConverted);
     QFETCH(int, result);
+    QFETCH(int, written);
 
     QStringList files;
     for (int i = 0; i < kinds.size(); ++i) {
@@ -530,6 +545,16 @@ class MainDialogTest : public QObject {
       QVERIFY(!dialog_->isVisible());
       QCOMPARE(dialog_->result(), result);
     }
+    // Interlaced page images beside each source up to the last one written,
+    // and no check bitmaps while "しない" is checked.
+    for (int i = 0; i < files.size(); ++i) {
+      const QString base = files[i].chopped(4);
+      for (const QString& page : {base + ".S60", base + ".S61"}) {
+        QVERIFY2(QFileInfo::exists(page) == (i < written), qPrintable(page));
+        if (i < written) QCOMPARE(FileSize(page), qint64(pixolo::kPageImageSize));
+      }
+    }
+    QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList({"TEST_*"}), QStringList{});
     // A quit request waits for the main loop: posted again after the batch.
     QCoreApplication::processEvents();
     QCOMPARE(quits.duringBatch, 0);
