@@ -96,6 +96,19 @@ const Case kCases[] = {
      {0xa312eb381e3bcb85ull, 0xe3e58903a02831a0ull, 0x40c934b87e3f3eb3ull, 0xe5312734d6a08ab7ull, 0x6cda3027410b2325ull, 0xc560b0797cede58dull, 0x1acacb124c3235bfull}},
     {PictureKind::kPhoto, 12, 9, 12, Options(1, 2, 1, 0, 1, 0, 3),
      {0x83dfc6ba85d666f1ull, 0xa4d2677682feef24ull, 0x9e1c2cfe76569a00ull, 0x307d1fbc47bd9d23ull, 0x6cda3027410b2325ull, 0x55349d0b551fe5d8ull, 0x70064c87d587cdc0ull}},
+    // With the tile fill.
+    {PictureKind::kFlatColours, 512, 424, 13, Options(1, 4, 1, 0, 1, 1, 0),
+     {0x52a9843cee64e81full, 0x8901eb3df1eb5e88ull, 0x95b7d704abe45b10ull, 0xf8fc159587cca0f4ull, 0x355baf938fa54e25ull, 0x175dc4f903c05388ull, 0x5a1892a563a64614ull}},
+    {PictureKind::kGradient, 320, 200, 14, Options(0, 4, 1, 1, 1, 1, 1),
+     {0x78b2069916e7e9c5ull, 0xd289f4bf823eb894ull, 0xc67bb41842ee31e2ull, 0xbf8485e1c61eae56ull, 0xbd417e85462c7289ull, 0xf52ebb2ce8d7eb86ull, 0x6d4fff49b9829e53ull}},
+    {PictureKind::kPhoto, 512, 424, 15, Options(1, 16, 1, 1, 1, 1, 2),
+     {0xe7357b2e2698e7cull, 0x13264aed90af0785ull, 0x95b7d704abe45b10ull, 0x89944e4e37f5003ull, 0x6806565b3cd48032ull, 0x1d8cab44fe339fd7ull, 0xcb9c808035f90c4eull}},
+    {PictureKind::kFlatColours, 96, 64, 16, Options(0, 3, 0, 0, 0, 1, 3),
+     {0x92a7dd4824804985ull, 0x4eff3d00be0fde50ull, 0x23f6f9cace202269ull, 0x55488c4e83ea70b0ull, 0x6cda3027410b2325ull, 0x332fc06af0b9a325ull, 0x60685e09be946935ull}},
+    {PictureKind::kPhoto, 200, 150, 17, Options(1, 2, 0, 1, 1, 1, 1),
+     {0x7666e266cacd936aull, 0xd19e91c735cd46ecull, 0xcb695fc899b04197ull, 0x9c26b789d5649c67ull, 0x89a480d29cd06392ull, 0xb54e9e37a25853c3ull, 0xda99bb188ce32d2ull}},
+    {PictureKind::kGradient, 512, 424, 18, Options(1, 9, 0, 0, 0, 1, 2),
+     {0x48190c92c4548227ull, 0x49e369bdea09329aull, 0x95b7d704abe45b10ull, 0xd848d48f0321a005ull, 0x6aedc66b1922b9abull, 0x6cda3027410b2325ull, 0xf4136e34689ab05dull}},
 };
 
 bool AllZero(const void* data, std::size_t size) {
