@@ -1,5 +1,5 @@
-// The vector versions of the local contrast and the pair quantiser against
-// their plain versions, on random pictures, carry weights, tile claims and
+// The vector versions of the local contrast, the pair quantiser and the tile
+// fill against their plain versions, on random pictures, carry weights, tile claims and
 // palettes (including equal entries, so that ties decide), for widths that do
 // and do not fill whole vectors.
 #include <gtest/gtest.h>
@@ -120,6 +120,59 @@ TEST(VectorStages, PairQuantiserMatchesThePlainOne) {
       EXPECT_EQ(std::memcmp(pair.vector->indexPlane, pair.plain->indexPlane, sizeof pair.vector->indexPlane), 0);
     }
   }
+}
+
+TEST(VectorStages, TileFillMatchesThePlainOne) {
+  Pair pair;
+  pair.settings.tiles = 1;
+  uint64_t seed = 500;
+  int64_t claimed = 0;  // dots the tile fill took, over all cases
+  for (const Size& size : kSizes) {
+    for (int32_t colourCount : {2, 4, 7, 16}) {
+      const int32_t interlace = static_cast<int32_t>(seed % 2);
+      if (interlace == 0 && size.height > kNonInterlacedMaxHeight) {
+        ++seed;
+        continue;
+      }
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", colours "
+                                      << colourCount << ", interlace " << interlace);
+      pair.settings.colourCount = colourCount;
+      pair.settings.interlace = interlace;
+      const uint64_t s = seed++;
+      pair.Both([&](ImageConverter& c) {
+        Random random(s);
+        std::memset(c.tilePlane, 0, sizeof c.tilePlane);
+        std::memset(c.workGrid, 0, sizeof c.workGrid);
+        c.width = size.width;
+        c.height = size.height;
+        // Flat patches of random colours with a little noise.
+        for (int32_t y = 0; y < size.height; ++y) {
+          for (int32_t x = 0; x < size.width; ++x) {
+            for (int32_t ch = 0; ch < 3; ++ch) {
+              const int32_t patch = ((x / 12) * 7 + (y / 10) * 3 + ch * 5) % 9;
+              c.workGrid[y][x][ch] = std::min(255, patch * 29 + static_cast<int32_t>(random.Below(7)));
+            }
+          }
+        }
+        for (int32_t i = 0; i < kPaletteEntries; ++i) {
+          for (int32_t ch = 0; ch < 3; ++ch) {
+            c.palette[i].levels[ch] = i < colourCount ? static_cast<int32_t>(random.Below(8)) : 0;
+            c.palette[i].rgb8[ch] = c.palette[i].levels[ch] * 255 / 7;
+          }
+        }
+        c.pairThreshold = ImageConverter::PairThresholdFor(colourCount);
+        c.BuildPatternTable();
+        c.BuildMixPairTable();
+        c.FillTiles();
+      });
+      EXPECT_EQ(std::memcmp(pair.vector->tilePlane, pair.plain->tilePlane, sizeof pair.vector->tilePlane), 0);
+      for (int32_t y = 0; y < size.height; ++y) {
+        for (int32_t x = 0; x < size.width; ++x) claimed += pair.plain->tilePlane[y][x] >= 256;
+      }
+    }
+  }
+  // The pictures are flat enough for the tile fill to take many dots.
+  EXPECT_GT(claimed, 10000);
 }
 
 }  // namespace
