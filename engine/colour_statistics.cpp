@@ -53,13 +53,18 @@ void ImageConverter::BuildColourStatistics() {
 
   distanceTableKind_ = kind;
 
-  for (int32_t& bin : histogram) bin = 0;
+  // Counted in four partial histograms, so that runs of one colour do not
+  // wait on their own increments.
+  int32_t partial[4][kCubeColours] = {};
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const int32_t* cell = workGrid[y][x];
       const int32_t bin = (cell[kRed] >> 5) * 64 + (cell[kGreen] >> 5) * 8 + (cell[kBlue] >> 5);
-      ++histogram[bin];
+      ++partial[x & 3][bin];
     }
+  }
+  for (int32_t bin = 0; bin < kCubeColours; ++bin) {
+    histogram[bin] = partial[0][bin] + partial[1][bin] + partial[2][bin] + partial[3][bin];
   }
 
   for (int32_t& bin : histogram) bin = WeightOf(bin, paletteMode);
