@@ -165,6 +165,41 @@ class CandidateTable {
   Mix mixes_[kMaxCandidates];
 };
 
+// The block's mean colour (into `mean`) and its flatness count: the channel
+// samples within 32 of the mean. Two dots per vector, red, green, blue and
+// contrast each; the contrast lanes are left out.
+PIXOLO_AVX2 int32_t BlockMeanAvx2(const WorkGrid& grid, int32_t y0, int32_t x0, int32_t blockHeight,
+                                  int32_t (&mean)[3], uint32_t& farDots) {
+  __m256i dots[8];
+  __m256i sum = _mm256_setzero_si256();
+  for (int32_t dy = 0; dy < blockHeight; ++dy) {
+    dots[2 * dy] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grid[y0 + dy][x0]));
+    dots[2 * dy + 1] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grid[y0 + dy][x0 + 2]));
+    sum = _mm256_add_epi32(sum, _mm256_add_epi32(dots[2 * dy], dots[2 * dy + 1]));
+  }
+  // The sums are not negative; 4 x H dots is 16 or 8.
+  const __m128i total = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  const __m128i quotient = _mm_srli_epi32(total, blockHeight == 4 ? 4 : 3);
+  mean[0] = _mm_cvtsi128_si32(quotient);
+  mean[1] = _mm_extract_epi32(quotient, 1);
+  mean[2] = _mm_extract_epi32(quotient, 2);
+  const __m256i meanVector = _mm256_broadcastsi128_si256(quotient);
+  const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+  int32_t flat = 0;
+  farDots = 0;
+  for (int32_t n = 0; n < 2 * blockHeight; ++n) {
+    const __m256i distance = _mm256_abs_epi32(_mm256_sub_epi32(dots[n], meanVector));
+    const __m256i within = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(33), distance), colourLanes);
+    flat += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(within))));
+    // A dot is far when a channel differs from the mean by more than 4.
+    const __m256i beyond = _mm256_and_si256(_mm256_cmpgt_epi32(distance, _mm256_set1_epi32(4)), colourLanes);
+    const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(beyond)));
+    farDots |= ((bits & 0x07) != 0 ? 1u : 0u) << (2 * n);
+    farDots |= ((bits & 0x70) != 0 ? 1u : 0u) << (2 * n + 1);
+  }
+  return flat;
+}
+
 #endif
 
 }  // namespace
@@ -193,11 +228,13 @@ void ImageConverter::FillTiles() {
     blockCandidates.Build(search, levels);
     pairCandidates.Build(search, levels / 2);
   }
-  auto bestForBlock = [&](const int32_t (&target)[3]) {
-    return vector ? blockCandidates.Best(target) : search.Best(target, levels);
+  auto bestForBlock = [&](const int32_t (&target)[3]) -> Mix {
+    if (vector) return blockCandidates.Best(target);
+    return search.Best(target, levels);
   };
-  auto bestForPair = [&](const int32_t (&target)[3]) {
-    return vector ? pairCandidates.Best(target) : search.Best(target, levels / 2);
+  auto bestForPair = [&](const int32_t (&target)[3]) -> Mix {
+    if (vector) return pairCandidates.Best(target);
+    return search.Best(target, levels / 2);
   };
 #else
   auto bestForBlock = [&](const int32_t (&target)[3]) { return search.Best(target, levels); };
@@ -208,40 +245,51 @@ void ImageConverter::FillTiles() {
     for (int32_t x0 = 0; x0 < width; x0 += 4) {
       // Rows past the picture lie inside the grid and read as black.
       int32_t mean[3] = {0, 0, 0};
-      for (int32_t dy = 0; dy < blockHeight; ++dy)
-        for (int32_t dx = 0; dx < 4; ++dx)
-          for (int c = 0; c < 3; ++c) mean[c] += workGrid[y0 + dy][x0 + dx][c];
-      for (int c = 0; c < 3; ++c) mean[c] /= 4 * blockHeight;
-
       int32_t flat = 0;
-      for (int32_t dy = 0; dy < blockHeight; ++dy)
-        for (int32_t dx = 0; dx < 4; ++dx)
-          for (int c = 0; c < 3; ++c)
-            if (std::abs(workGrid[y0 + dy][x0 + dx][c] - mean[c]) <= 32) ++flat;
+      // Bit 4 * dy + dx: the dot differs from the mean by more than 4.
+      uint32_t farDots = 0;
+#if PIXOLO_X86
+      if (vector) {
+        flat = BlockMeanAvx2(workGrid, y0, x0, blockHeight, mean, farDots);
+      } else
+#endif
+      {
+        for (int32_t dy = 0; dy < blockHeight; ++dy)
+          for (int32_t dx = 0; dx < 4; ++dx)
+            for (int c = 0; c < 3; ++c) mean[c] += workGrid[y0 + dy][x0 + dx][c];
+        for (int c = 0; c < 3; ++c) mean[c] /= 4 * blockHeight;
+
+        for (int32_t dy = 0; dy < blockHeight; ++dy) {
+          for (int32_t dx = 0; dx < 4; ++dx) {
+            for (int c = 0; c < 3; ++c) {
+              const int32_t distance = std::abs(workGrid[y0 + dy][x0 + dx][c] - mean[c]);
+              if (distance <= 32) ++flat;
+              if (distance > 4) farDots |= 1u << (4 * dy + dx);
+            }
+          }
+        }
+      }
       if (flat < flatMinimum) continue;
 
       const int32_t blockLevel = bestForBlock(mean).level;
       if (blockLevel == 0 || blockLevel == levels) continue;
 
-      Mix chosen[4][4];
+      // One candidate per column pair, shared by its two dots.
+      Mix chosen[4][2];
       for (int32_t dy = 0; dy < blockHeight; ++dy) {
         for (int32_t dx = 0; dx < 4; dx += 2) {
           const int32_t* left = workGrid[y0 + dy][x0 + dx];
           const int32_t* right = workGrid[y0 + dy][x0 + dx + 1];
           const int32_t sum[3] = {left[0] + right[0], left[1] + right[1], left[2] + right[2]};
-          chosen[dy][dx] = chosen[dy][dx + 1] = bestForPair(sum);
+          chosen[dy][dx / 2] = bestForPair(sum);
         }
       }
 
       for (int32_t dy = 0; dy < blockHeight; ++dy) {
         for (int32_t dx = 0; dx < 4; ++dx) {
-          const Mix& mix = chosen[dy][dx];
+          const Mix& mix = chosen[dy][dx / 2];
           const int32_t entry = patternTable[mix.level][4 * dy + dx] == 1 ? mix.second : mix.first;
-          const int32_t* dot = workGrid[y0 + dy][x0 + dx];
-          bool near = true;
-          for (int c = 0; c < 3; ++c) {
-            if (std::abs(dot[c] - mean[c]) > 4) near = false;
-          }
+          const bool near = (farDots >> (4 * dy + dx) & 1) == 0;
           tilePlane[y0 + dy][x0 + dx] = near ? 256 + entry : 0;
         }
       }
