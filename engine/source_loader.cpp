@@ -2,32 +2,15 @@
 // unpacking into the WorkGrid and the two bitmap headers.
 #include <cstring>
 
+#include "engine/bitmap_header.h"
 #include "engine/image_converter.h"
 #include "files/whole_file.h"
 
 namespace pixolo {
 
+using namespace bitmap_header;
+
 namespace {
-
-int32_t ReadInt32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint32_t ReadUint32(const uint8_t* p) { return static_cast<uint32_t>(ReadInt32(p)); }
-
-uint16_t ReadUint16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-void WriteInt32(uint8_t* p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 bool IsTrailingBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -66,11 +49,11 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
   if (file.length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
 
   const uint8_t* bytes = file.block;
-  const uint32_t dataOffset = ReadUint32(bytes + 10);
-  const int32_t w = ReadInt32(bytes + 18);
-  const int32_t h = ReadInt32(bytes + 22);
-  const uint16_t bitsPerPixel = ReadUint16(bytes + 28);
-  const uint32_t compression = ReadUint32(bytes + 30);
+  const uint32_t dataOffset = ReadUint32(bytes + kDataOffsetField);
+  const int32_t w = ReadInt32(bytes + kWidthField);
+  const int32_t h = ReadInt32(bytes + kHeightField);
+  const uint16_t bitsPerPixel = ReadUint16(bytes + kBitsPerPixelField);
+  const uint32_t compression = ReadUint32(bytes + kCompressionField);
 
   if (w % 4 != 0) return messages::kWidthNotMultipleOf4;
   if (w > kPlaneWidth) return messages::kWidthOver512;
@@ -95,9 +78,9 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
 
   std::memcpy(previewBitmap.data(), bytes, kBitmapHeaderSize);
   std::memcpy(checkBitmap.data(), bytes, kBitmapHeaderSize);
-  WriteInt32(checkBitmap.data() + 10, kBitmapHeaderSize);
-  WriteInt32(previewBitmap.data() + 18, kPlaneWidth);
-  WriteInt32(previewBitmap.data() + 22, kPlaneHeight);
+  WriteInt32(checkBitmap.data() + kDataOffsetField, kBitmapHeaderSize);
+  WriteInt32(previewBitmap.data() + kWidthField, kPlaneWidth);
+  WriteInt32(previewBitmap.data() + kHeightField, kPlaneHeight);
 
   width = w;
   height = h;

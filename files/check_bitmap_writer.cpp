@@ -3,34 +3,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/bitmap_header.h"
 #include "engine/image_converter.h"
 #include "files/whole_file.h"
 
 namespace pixolo {
 
+using namespace bitmap_header;
+
 namespace {
 
-constexpr int kFileSizeField = 2;
-constexpr int kInfoHeaderSizeField = 14;
-constexpr int kWidthField = 18;
-constexpr int kHeightField = 22;
-constexpr int kImageSizeField = 34;
 // The information header that fits in a 54-byte file header.
-constexpr int32_t kInfoHeaderSize = 40;
-
-int32_t ReadInt32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteInt32(uint8_t* p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+constexpr int32_t kWrittenInfoHeaderSize = 40;
 
 }  // namespace
 
@@ -58,7 +42,7 @@ std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base)
 
   // The header describes this file, whatever the source's header said.
   WriteInt32(bitmap + kFileSizeField, kBitmapHeaderSize + imageSize);
-  WriteInt32(bitmap + kInfoHeaderSizeField, kInfoHeaderSize);
+  WriteInt32(bitmap + kInfoHeaderSizeField, kWrittenInfoHeaderSize);
   WriteInt32(bitmap + kImageSizeField, imageSize);
 
   // The preview's display row r is its stored row 423 - r, so stored row
