@@ -120,21 +120,35 @@ void BM_SearchPalette(benchmark::State& state, ConversionSettings settings) {
   }
   state.counters["passes"] = p.converter->firstSearchPasses;
 }
-void BM_SearchPaletteStraightforward(benchmark::State& state, ConversionSettings settings) {
+void BM_SearchPaletteStraightforward(benchmark::State& state, ConversionSettings settings,
+                                     reference::BinVisit visit) {
   Prepared p(settings);
   reference::PaletteSearchResult result;
   for (auto _ : state) {
-    result = reference::SearchPalette(p.converter->histogram, p.converter->distanceTable, settings);
+    result = reference::SearchPalette(p.converter->histogram, p.converter->distanceTable, settings, visit);
     benchmark::DoNotOptimize(result);
   }
   state.counters["passes"] = result.firstSearchPasses;
 }
 ConversionSettings FourColoursDefault() { return {}; }
+// "straightforward" visits every bin as the loops are written;
+// "straightforward_skip_empty" leaves out the bins of weight 0.
 BENCHMARK_CAPTURE(BM_SearchPalette, fast_4colours, FourColoursDefault())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_4colours, FourColoursDefault())
+BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_4colours, FourColoursDefault(),
+                  reference::BinVisit::kEvery)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_skip_empty_4colours,
+                  FourColoursDefault(), reference::BinVisit::kSkipEmpty)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchPalette, fast_16colours_B, SixteenColoursB())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_16colours_B, SixteenColoursB())
+BENCHMARK_CAPTURE(BM_SearchPalette, fast_16colours_C_all_options, AllOptionsOnSixteenC())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_16colours_B, SixteenColoursB(),
+                  reference::BinVisit::kEvery)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_skip_empty_16colours_B,
+                  SixteenColoursB(), reference::BinVisit::kSkipEmpty)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1);
 
@@ -188,6 +202,8 @@ BENCHMARK_CAPTURE(BM_Stage, BuildColourStatistics_B, Stage::kBuildColourStatisti
 BENCHMARK_CAPTURE(BM_Stage, BuildMixPairTable, Stage::kBuildMixPairTable, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, FillTiles, Stage::kFillTiles, AllOptionsOn())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Stage, FillTiles_16colours, Stage::kFillTiles, AllOptionsOnSixteenC())
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, QuantisePairs, Stage::kQuantisePairs, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, QuantisePairs_16colours, Stage::kQuantisePairs, AllOptionsOnSixteenC())

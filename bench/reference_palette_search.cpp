@@ -69,11 +69,12 @@ int32_t BuildCandidateList(const Palette& palette, const std::array<bool, kPalet
 // exceeds `bestCost` the rest is skipped and that partial total is returned,
 // which is still greater than `bestCost`.
 int64_t PaletteCost(const Histogram& histogram, const DistanceTable& distanceTable,
-                    const CandidateList& list, int32_t count, int64_t bestCost) {
+                    const CandidateList& list, int32_t count, int64_t bestCost, BinVisit visit) {
   int64_t total = 0;
   for (int32_t bin = 0; bin < kCubeColours; ++bin) {
     const int32_t weight = histogram[bin];
-    if (weight == 0) continue;  // adds nothing, and the total was already compared
+    // An empty bin adds nothing, and the total was already compared.
+    if (weight == 0 && visit == BinVisit::kSkipEmpty) continue;
     const int32_t* distances = distanceTable[bin];
     int32_t nearest = std::numeric_limits<int32_t>::max();
     for (int32_t n = 0; n < count; ++n) {
@@ -90,11 +91,12 @@ int64_t PaletteCost(const Histogram& histogram, const DistanceTable& distanceTab
 class PaletteSearch {
  public:
   PaletteSearch(Palette& palette, const Histogram& histogram, const DistanceTable& distanceTable,
-                int32_t colourCount)
+                int32_t colourCount, BinVisit visit)
       : palette_(palette),
         histogram_(histogram),
         distanceTable_(distanceTable),
-        colourCount_(colourCount) {
+        colourCount_(colourCount),
+        visit_(visit) {
     active_[0] = true;
   }
 
@@ -138,7 +140,7 @@ class PaletteSearch {
     for (int32_t c = 0; c < kCubeColours; ++c) {
       palette_[k].levels = LevelsOf(c);
       const int32_t count = BuildCandidateList(palette_, active_, candidates_);
-      const int64_t cost = PaletteCost(histogram_, distanceTable_, candidates_, count, bestCost);
+      const int64_t cost = PaletteCost(histogram_, distanceTable_, candidates_, count, bestCost, visit_);
       if (cost < bestCost) {
         bestCost = cost;
         winner = c;
@@ -168,6 +170,7 @@ class PaletteSearch {
   const Histogram& histogram_;
   const DistanceTable& distanceTable_;
   const int32_t colourCount_;
+  const BinVisit visit_;
   std::array<bool, kPaletteEntries> active_{};
   MidpointTable storedMidpoints_{};  // starts as the table of the all-black palette
   CandidateList candidates_{};
@@ -177,10 +180,10 @@ class PaletteSearch {
 
 PaletteSearchResult SearchPalette(const int32_t (&histogram)[kCubeColours],
                                   const int32_t (&distanceTable)[kCubeColours][kCubeColours],
-                                  const ConversionSettings& settings) {
+                                  const ConversionSettings& settings, BinVisit visit) {
   const int32_t colourCount = settings.colourCount;
   Palette palette{};
-  PaletteSearch search(palette, histogram, distanceTable, colourCount);
+  PaletteSearch search(palette, histogram, distanceTable, colourCount, visit);
 
   PaletteSearchResult result;
   int32_t firstEntry = settings.colourZeroBlack ? 1 : 0;

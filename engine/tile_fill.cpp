@@ -81,7 +81,11 @@ struct MixSearch {
 // time. Red and green are kept as a pair of 16-bit values, blue beside a 0.
 class CandidateTable {
  public:
-  static constexpr int32_t kMaxCandidates = kPaletteEntries * (kPaletteEntries + 1) / 2 * 17 + 8;
+  static constexpr int32_t kMaxCandidates = kPaletteEntries * (kPaletteEntries + 1) / 2 * 17;
+  // A candidate's error and place in the walk form one unsigned key, the
+  // error above: errors stay below 3 * 511^2 < 2^20, places below 2^12.
+  static constexpr int32_t kOrderBits = 12;
+  static_assert(kMaxCandidates + 8 <= (1 << kOrderBits));
 
   void Build(const MixSearch& search, int32_t divisor) {
     count_ = 0;
@@ -115,23 +119,26 @@ class CandidateTable {
         }
       }
     }
-    // Padding far from every target: its error never wins.
-    padded_ = count_ == 0 ? 8 : (count_ + 7) & ~7;
+    // Padding up to a multiple of eight with copies of the first candidate:
+    // the same error at a later place never wins.
+    padded_ = (count_ + 7) & ~7;
     for (int32_t n = count_; n < padded_; ++n) {
-      redGreen_[n] = (-20000 & 0xFFFF) | (-20000 << 16);
-      blue_[n] = -20000 & 0xFFFF;
-      mixes_[n] = {};
+      redGreen_[n] = redGreen_[0];
+      blue_[n] = blue_[0];
     }
   }
 
   // The first candidate of least squared error to `target` (channel values
-  // at most 510, so the differences fit in 16 bits and madd sums the squares).
+  // at most 510, so the differences fit in 16 bits and madd sums the
+  // squares). The table is never empty: an entry mixed with itself at a
+  // middle level always qualifies.
   PIXOLO_AVX2 const Mix& Best(const int32_t (&target)[3]) const {
     const __m256i targetRedGreen = _mm256_set1_epi32(target[0] | target[1] << 16);
     const __m256i targetBlue = _mm256_set1_epi32(target[2]);
-    __m256i best = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
-    __m256i bestIndex = _mm256_setzero_si256();
-    __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The least key is the least error, and among equal errors the first
+    // in the walk.
+    __m256i best = _mm256_set1_epi32(-1);
+    __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i step = _mm256_set1_epi32(8);
     for (int32_t n = 0; n < padded_; n += 8) {
       const __m256i drg = _mm256_sub_epi16(
@@ -139,29 +146,19 @@ class CandidateTable {
       const __m256i db =
           _mm256_sub_epi16(targetBlue, _mm256_load_si256(reinterpret_cast<const __m256i*>(blue_ + n)));
       const __m256i error = _mm256_add_epi32(_mm256_madd_epi16(drg, drg), _mm256_madd_epi16(db, db));
-      // Each lane keeps its first least error; lanes see their candidates in order.
-      const __m256i smaller = _mm256_cmpgt_epi32(best, error);
-      best = _mm256_min_epi32(best, error);
-      bestIndex = _mm256_blendv_epi8(bestIndex, index, smaller);
-      index = _mm256_add_epi32(index, step);
+      best = _mm256_min_epu32(best, _mm256_or_si256(_mm256_slli_epi32(error, kOrderBits), order));
+      order = _mm256_add_epi32(order, step);
     }
-    alignas(32) int32_t errors[8], indices[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(errors), best);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(indices), bestIndex);
-    int32_t winner = 0;
-    for (int32_t lane = 1; lane < 8; ++lane) {
-      if (errors[lane] < errors[winner] ||
-          (errors[lane] == errors[winner] && indices[lane] < indices[winner])) {
-        winner = lane;
-      }
-    }
-    return mixes_[indices[winner]];
+    __m128i least = _mm_min_epu32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
+    least = _mm_min_epu32(least, _mm_shuffle_epi32(least, 0x4E));
+    least = _mm_min_epu32(least, _mm_shuffle_epi32(least, 0xB1));
+    return mixes_[static_cast<uint32_t>(_mm_cvtsi128_si32(least)) & ((1u << kOrderBits) - 1)];
   }
 
  private:
   int32_t count_ = 0, padded_ = 0;
-  alignas(32) int32_t redGreen_[kMaxCandidates];
-  alignas(32) int32_t blue_[kMaxCandidates];
+  alignas(32) int32_t redGreen_[kMaxCandidates + 8];
+  alignas(32) int32_t blue_[kMaxCandidates + 8];
   Mix mixes_[kMaxCandidates];
 };
 
@@ -223,7 +220,7 @@ void ImageConverter::FillTiles() {
   // With AVX2 the candidates of the two searches are listed once and then
   // compared eight at a time.
   const bool vector = vectorLevel == VectorLevel::kBest && __builtin_cpu_supports("avx2");
-  CandidateTable blockCandidates, pairCandidates;  // about 90 KB of stack
+  CandidateTable blockCandidates, pairCandidates;  // about 70 KB of stack
   if (vector) {
     blockCandidates.Build(search, levels);
     pairCandidates.Build(search, levels / 2);

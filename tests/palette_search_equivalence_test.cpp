@@ -1,5 +1,5 @@
 // The engine's palette search against the plain one (every trial costed in
-// full): the same levels and the same pass counts on pictures of several
+// full, empty bins skipped): the same levels and the same pass counts on pictures of several
 // kinds, on random histograms and on histograms built so that many trials
 // cost the same, for every colour making, with and without colour 0 black and
 // forced white, and with every set of vector instructions.
@@ -54,7 +54,8 @@ class PaletteSearchEquivalence : public ::testing::Test {
                                     << settings.forceWhite << ", vector level "
                                     << static_cast<int>(level));
     const reference::PaletteSearchResult plain =
-        reference::SearchPalette(converter->histogram, converter->distanceTable, settings);
+        reference::SearchPalette(converter->histogram, converter->distanceTable, settings,
+                                 reference::BinVisit::kSkipEmpty);
     converter->vectorLevel = level;
     converter->SearchPalette();
     for (int32_t i = 0; i < kPaletteEntries; ++i) {
@@ -200,6 +201,25 @@ TEST_F(PaletteSearchEquivalence, EveryVectorLevel) {
   for (VectorLevel level : {VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar}) {
     Set(9, 2, 1, 0);
     ExpectSameAsPlain(level);
+  }
+}
+
+// The plain search visits every bin as written; skipping the empty bins, as
+// the comparisons above do for speed, must not change its palette.
+TEST_F(PaletteSearchEquivalence, PlainSearchSkippingEmptyBinsIsTheSame) {
+  settings.paletteMode = 1;
+  UsePicture(PictureKind::kFlatColours, 64, 48, 11);
+  for (int32_t colourCount : {3, 4}) {
+    Set(colourCount, 1, colourCount & 1, 1);
+    const auto every = reference::SearchPalette(converter->histogram, converter->distanceTable, settings,
+                                                reference::BinVisit::kEvery);
+    const auto skipping = reference::SearchPalette(converter->histogram, converter->distanceTable,
+                                                   settings, reference::BinVisit::kSkipEmpty);
+    EXPECT_EQ(every.levels, skipping.levels);
+    EXPECT_EQ(every.firstSearchPasses, skipping.firstSearchPasses);
+    EXPECT_EQ(every.secondSearchPasses, skipping.secondSearchPasses);
+    // And both as the engine's.
+    ExpectSameAsPlain();
   }
 }
 
