@@ -117,6 +117,10 @@ class ImageConverter {
   int32_t height = 0;
   // The tile fill's limit on the channel difference of two mixable entries.
   int32_t pairThreshold = 0;
+  // Passes run by the palette search's first and second (forced-white) search
+  // in the last conversion; 0 when the second search did not run.
+  int32_t firstSearchPasses = 0;
+  int32_t secondSearchPasses = 0;
 
   // Planes cleared by every conversion.
   WorkGrid workGrid{};

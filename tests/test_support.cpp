@@ -34,7 +34,10 @@ std::vector<uint8_t> MakeBmp(const BmpHeader& header,
   const int h = std::clamp(header.height < 0 ? -header.height : header.height, 0, 424);
   const uint32_t dataOffset = header.dataOffset ? header.dataOffset : 14 + header.infoHeaderSize;
   const std::size_t stride = static_cast<std::size_t>((w * 3 + 3) & ~3);
-  const std::size_t headerBytes = std::max<std::size_t>(dataOffset, 14 + header.infoHeaderSize);
+  // A data offset far past the headers only makes sense for broken files:
+  // those get their headers and nothing else.
+  const bool pixelsFollow = dataOffset >= 14 + header.infoHeaderSize && dataOffset <= (1u << 20);
+  const std::size_t headerBytes = pixelsFollow ? dataOffset : 14 + header.infoHeaderSize;
   std::vector<uint8_t> bytes(headerBytes + stride * h, 0);
   bytes[0] = 'B';
   bytes[1] = 'M';
@@ -49,7 +52,7 @@ std::vector<uint8_t> MakeBmp(const BmpHeader& header,
   PutUint32(bytes, 34, static_cast<uint32_t>(stride * h));
   PutUint32(bytes, 38, 2835);
   PutUint32(bytes, 42, 2835);
-  if (dataOffset < headerBytes) return bytes;  // odd layouts: headers only
+  if (!pixelsFollow) return bytes;
   for (int y = 0; y < h; ++y) {
     const std::size_t row = dataOffset + static_cast<std::size_t>(h - 1 - y) * stride;
     for (int x = 0; x < w; ++x) {
