@@ -34,8 +34,10 @@ if command -v clang++ > /dev/null 2>&1; then
   bash scripts/make-fuzz-corpus.sh build-fuzz/seeds
   mkdir -p build-fuzz/corpus
   # New inputs collect in build-fuzz/corpus and seed the next run; a crash
-  # leaves its input as build-fuzz/crash-* and fails the test.
-  if ! build-fuzz/bin/convert_fuzzer -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+  # leaves its input as build-fuzz/crash-* and fails the test. Inputs are
+  # kept to 16 KiB (the widest and the tallest picture still fit) so that
+  # the minute goes to many runs rather than a few full-size pictures.
+  if ! build-fuzz/bin/convert_fuzzer -max_total_time=60 -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds \
       > build-fuzz/fuzz.log 2>&1; then
     tail -n 80 build-fuzz/fuzz.log

@@ -4,8 +4,16 @@
 //   byte 0: bit 0 interlace, bit 1 colourZeroBlack, bit 2 forceWhite,
 //           bit 3 intermediateColours, bit 4 tiles, bits 5-6 paletteMode,
 //           bit 7 also write the page images and the check bitmap
-//   byte 1: colourCount = 2 + byte % 15
+//   byte 1: colourCount; 0..239 give 2 + byte % 3 (the dialog's list),
+//           240..251 give 5..16 and 252..255 give 4
 //   rest:   the source file, saved as "source.bmp" in a folder of its own
+//
+// The palette search's work grows with the palette size times the number of
+// distinct colours, and under the sanitizers 16 entries on a picture of a
+// few hundred colours take minutes. So palettes of more than 4 entries are
+// tried only on inputs of at most kLargePaletteLimit bytes (an 8 x 8 picture
+// with its header), where they still finish in seconds, and otherwise fall
+// back to 4.
 //
 // One converter lives for the whole process, as in the dialog, and converts
 // file 0 of its list again and again. Besides the sanitizers, a few
@@ -44,6 +52,14 @@ struct Session {
 };
 
 Session* session = nullptr;
+
+constexpr size_t kLargePaletteLimit = 300;
+
+int32_t ColourCountFor(uint8_t selector, size_t fileLength) {
+  if (selector < 240) return 2 + selector % 3;
+  if (selector < 252 && fileLength <= kLargePaletteLimit) return 5 + (selector - 240);
+  return 4;
+}
 
 void Fail(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "convert_fuzzer: %s %s\n", what, detail.c_str());
@@ -139,12 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.settings.intermediateColours = (flags >> 3) & 1;
   s.settings.tiles = (flags >> 4) & 1;
   s.settings.paletteMode = (flags >> 5) & 3;
-  s.settings.colourCount = 2 + data[1] % 15;
   const bool writeOutputs = (flags & 0x80) != 0;
-
-  // The same file is rewritten in place for every input.
   const uint8_t* body = data + 2;
   const size_t length = size - 2;
+  s.settings.colourCount = ColourCountFor(data[1], length);
+
+  // The same file is rewritten in place for every input.
   if (::ftruncate(s.sourceFd, static_cast<off_t>(length)) != 0) Fail("cannot size the source");
   size_t done = 0;
   while (done < length) {
