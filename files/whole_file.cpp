@@ -122,6 +122,11 @@ std::string ResolvedTarget(const std::string& path) {
 
 ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t slack) {
   ReadResult result;
+  // The system would stop the name at a zero byte and open another file.
+  if (path.find('\0') != std::string::npos) {
+    result.message = messages::kCannotOpen;
+    return result;
+  }
   // O_NONBLOCK keeps a named pipe without a writer from holding the open;
   // only regular files are read below.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -162,7 +167,9 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
 }
 
 std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
-  if (path.empty() || length < 0) return messages::kCannotCreate;
+  if (path.empty() || path.find('\0') != std::string::npos || length < 0) {
+    return messages::kCannotCreate;
+  }
   const std::string target = ResolvedTarget(path);
 
   // An existing target that may not be written stays as it is, and a

@@ -247,6 +247,21 @@ TEST(HostileInput, BrokenLinksAndMissingFoldersGiveTheirMessages) {
   EXPECT_TRUE(engine.allocator.requests.empty());
 }
 
+// A name with a zero byte inside would reach the system cut short, naming
+// another file.
+TEST(HostileInput, NameWithAZeroByteOpensNothing) {
+  TempDir dir;
+  WriteBytes(dir.File("real.bmp"), SmallBitmap());
+  const std::string name = dir.File("real.bmp") + std::string(1, '\0') + "other.bmp";
+
+  Engine engine;
+  EXPECT_EQ(engine.Convert(name), "ファイルをオープンできません");
+  EXPECT_TRUE(engine.allocator.requests.empty());
+  const std::vector<uint8_t> payload(10, 7);
+  EXPECT_EQ(WriteWholeFile(name, payload.data(), 10), "ファイルを作成できませんでした");
+  EXPECT_EQ(test::ReadBytes(dir.File("real.bmp")), SmallBitmap());
+}
+
 // A file of 1 to 53 bytes cannot hold the header: it is refused before any
 // field is read or copied, so the preview's header stays blank.
 TEST(HostileInput, FileShorterThanAHeaderIsRefusedBeforeItIsRead) {
