@@ -1,13 +1,62 @@
-// pixolo-convert: the terminal converter.
+// pixolo-convert: converts bitmaps into GRAPHIC 5 page images from a
+// terminal, file after file like the dialog's convert button.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/options.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFileFailed = 1;
+constexpr int kExitUsage = 2;
+
+void PrintLine(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::puts("Usage: pixolo-convert [options] FILE...\n"
-              "Converts 24-bit bitmaps into MSX2 GRAPHIC 5 page images (.S60/.S61).");
-    return 0;
+  using pixolo::cli::CommandLine;
+
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine line = pixolo::cli::ParseCommandLine(args);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      std::fputs(pixolo::cli::HelpText(), stdout);
+      return kExitSuccess;
+    case CommandLine::Action::kVersion:
+      PrintLine(stdout, "pixolo-convert " PIXOLO_VERSION);
+      return kExitSuccess;
+    case CommandLine::Action::kUsageError:
+      PrintLine(stderr, "pixolo-convert: " + line.error);
+      PrintLine(stderr, "Try 'pixolo-convert --help' for more information.");
+      return kExitUsage;
+    case CommandLine::Action::kConvert:
+      break;
   }
-  std::fputs("pixolo-convert: conversion is not available in this build yet\n", stderr);
-  return 2;
+
+  pixolo::FileList files;
+  files.Assign(line.files);
+  bool failed = false;
+  const std::string outcome = pixolo::cli::RunBatch(
+      files, line.options, [&](int32_t index, const pixolo::cli::FileResult& result) {
+        const std::string& name = files.Entry(index);
+        if (!result.written.empty()) {
+          std::string text = name + " ->";
+          for (const std::string& path : result.written) text += " " + path;
+          PrintLine(stdout, text);
+        }
+        if (!result.message.empty()) {
+          failed = true;
+          PrintLine(stderr, name + ": " + result.message);
+        }
+      });
+  PrintLine(stdout, outcome);
+  return failed ? kExitFileFailed : kExitSuccess;
 }

@@ -12,8 +12,11 @@ class ImageConverter;
 // extension): "TEST_" goes in front of the name, after the last '/'.
 std::string CheckBitmapPath(const std::string& base);
 
-// Writes the check bitmap of the conversion just made. Runs once per
-// conversion: it fills the converter's CheckBitmap from the preview.
+// Writes the check bitmap of the conversion just made: the top-left W x h'
+// dots of the preview, h' the picture height, doubled without interlace.
+// Its header is the source's with the height, file size, information header
+// size (40) and image size of this file. Runs once per conversion: it fills
+// the converter's CheckBitmap from the preview and sets its height in place.
 std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base);
 
 }  // namespace pixolo

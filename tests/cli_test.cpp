@@ -1,0 +1,293 @@
+// End-to-end runs of the pixolo-convert program on generated bitmaps.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+extern char** environ;
+
+namespace pixolo {
+namespace {
+
+using test::GetUint32;
+using test::MakeBmp;
+using test::ReadBytes;
+using test::Rgb;
+using test::TempDir;
+using test::WriteBytes;
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;  // exit status, -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+
+  std::vector<std::string> OutLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the program in `folder` with `args`, catching its output in files.
+RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args) {
+  const fs::path outPath = folder.path() / ".stdout";
+  const fs::path errPath = folder.path() / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
+  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  RunResult run;
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
+    return run;
+  }
+  int wait = 0;
+  while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return run;
+}
+
+// The files in a folder, by name.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void Picture(const std::string& name, int width = 16, int height = 8) {
+    WriteBytes(dir.File(name), MakeBmp(width, height, [](int x, int y) {
+                 return Rgb{static_cast<uint8_t>(16 * x), static_cast<uint8_t>(30 * y), 200};
+               }));
+  }
+  void ExpectPageImage(const std::string& name) {
+    const std::vector<uint8_t> page = ReadBytes(dir.File(name));
+    ASSERT_EQ(page.size(), 30351u) << name;
+    EXPECT_EQ(std::vector<uint8_t>(page.begin(), page.begin() + 7),
+              (std::vector<uint8_t>{0xFE, 0x00, 0x00, 0x87, 0x76, 0x00, 0x00}))
+        << name;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(CliTest, ConvertsEveryFileAndNamesWhatItWrote) {
+  Picture("a.bmp");
+  Picture("B.BMP");
+  Picture("c.bmp");
+  const RunResult run = RunConvert(dir, {"a.bmp", "B.BMP", "c.bmp"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{
+                                "a.bmp -> a.S60 a.S61", "B.BMP -> B.S60 B.S61",
+                                "c.bmp -> c.S60 c.S61", "終了しました"}));
+  for (const char* name : {"a.S60", "a.S61", "B.S60", "B.S61", "c.S60", "c.S61"}) {
+    ExpectPageImage(name);
+  }
+}
+
+// A 16 x 8 picture: columns 0..3 black, 4..11 grey (109), 12..15 white. With
+// the default options the palette is black, black, black, white (levels
+// 7, 7, 7 stored as 0x77 0x07), grey is nearer black than white, so every
+// line is twelve dots of index 0 and four of index 3: bytes 00 00 00 FF.
+TEST_F(CliTest, BandPicturePagesAndCheckBitmapAsWorkedOut) {
+  WriteBytes(dir.File("bands.bmp"), MakeBmp(16, 8, [](int x, int) -> Rgb {
+               if (x < 4) return {0, 0, 0};
+               if (x < 12) return {109, 109, 109};
+               return {255, 255, 255};
+             }));
+  auto expectedPage = [](int lines) {
+    std::vector<uint8_t> page(30351, 0);
+    page[0] = 0xFE;
+    page[3] = 0x87;
+    page[4] = 0x76;
+    for (int line = 0; line < lines; ++line) page[7 + 128 * line + 3] = 0xFF;
+    page[30349] = 0x77;
+    page[30350] = 0x07;
+    return page;
+  };
+  struct Case {
+    const char* interlace;
+    int linesPerPage;  // interlaced: 4 source rows in each page; else 8
+    int checkLines;
+  };
+  for (const Case c : {Case{"on", 4, 8}, Case{"off", 8, 16}}) {
+    const RunResult run =
+        RunConvert(dir, {"--interlace", c.interlace, "--check-bitmap", "yes", "bands.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir.File("bands.S60")), expectedPage(c.linesPerPage)) << c.interlace;
+    // The interlaced run's ".S61" stays as it was through the run without.
+    EXPECT_EQ(ReadBytes(dir.File("bands.S61")), expectedPage(4)) << c.interlace;
+
+    std::vector<uint8_t> row(48, 0x00);
+    std::fill(row.begin() + 36, row.end(), 0xFF);
+    const std::vector<uint8_t> check = ReadBytes(dir.File("TEST_bands.bmp"));
+    ASSERT_EQ(check.size(), 54u + 48 * c.checkLines) << c.interlace;
+    for (int j = 0; j < c.checkLines; ++j) {
+      EXPECT_TRUE(std::equal(row.begin(), row.end(), check.begin() + 54 + 48 * j))
+          << c.interlace << " row " << j;
+    }
+  }
+}
+
+TEST_F(CliTest, NotInterlacedWithCheckBitmapIntoOutputFolder) {
+  Picture("cat.bmp");
+  fs::create_directory(dir.path() / "out");
+  const RunResult run = RunConvert(
+      dir, {"--interlace", "off", "--check-bitmap=yes", "-o", "out", dir.File("cat.bmp")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{
+                                dir.File("cat.bmp") + " -> out/cat.S60 out/TEST_cat.bmp",
+                                "終了しました"}));
+  EXPECT_EQ(Listing(dir.path() / "out"), (std::vector<std::string>{"TEST_cat.bmp", "cat.S60"}));
+  ExpectPageImage("out/cat.S60");
+  // 16 x 8 shown with every line twice: 16 lines of 48 bytes.
+  const std::vector<uint8_t> check = ReadBytes(dir.File("out/TEST_cat.bmp"));
+  ASSERT_EQ(check.size(), 54u + 16 * 48);
+  EXPECT_EQ(GetUint32(check, 2), 54u + 16 * 48);
+  EXPECT_EQ(GetUint32(check, 18), 16u);
+  EXPECT_EQ(GetUint32(check, 22), 16u);
+}
+
+TEST_F(CliTest, FailingSecondFileEndsTheRunAfterTheFirstFilesOutputs) {
+  Picture("a.bmp");
+  Picture("wide.bmp", 600, 8);
+  Picture("c.bmp");
+  const RunResult run = RunConvert(dir, {"--check-bitmap", "yes", "a.bmp", "wide.bmp", "c.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "wide.bmp: 横幅が５１２を超えています\n");
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"a.bmp -> a.S60 a.S61 TEST_a.bmp",
+                                                      "横幅が５１２を超えています"}));
+  ExpectPageImage("a.S60");
+  ExpectPageImage("a.S61");
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"TEST_a.bmp", "a.S60", "a.S61",
+                                                           "a.bmp", "c.bmp", "wide.bmp"}));
+}
+
+TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
+  Picture("a.bmp");
+  Picture("b.bmp");
+  // A folder of the page image's name cannot be replaced, not even by root.
+  fs::create_directory(dir.path() / "b.S60");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-o", "missing", "a.bmp"}, "a.bmp: ファイルを作成できませんでした\n"},
+      {{"--output-dir=missing/deeper", "a.bmp"}, "a.bmp: ファイルを作成できませんでした\n"},
+      {{"b.bmp", "a.bmp"}, "b.bmp: ファイルを作成できませんでした\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunConvert(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+    EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
+    EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << c.args[0];
+  }
+}
+
+TEST_F(CliTest, MissingFileAndWrongExtensionAreFileFailures) {
+  Picture("a.bmp");
+  const RunResult missing = RunConvert(dir, {"nothing.bmp", "a.bmp"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "nothing.bmp: ファイルが見つかりません\n");
+  const RunResult text = RunConvert(dir, {"notes.txt"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.OutLines(), std::vector<std::string>{"ＢＭＰファイルを指定して下さい"});
+  EXPECT_FALSE(fs::exists(dir.path() / "a.S60"));
+}
+
+TEST_F(CliTest, DoubleDashEndsTheOptions) {
+  Picture("-x.bmp");
+  const RunResult run = RunConvert(dir, {"--colours", "2", "--", "-x.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectPageImage("-x.S60");
+  ExpectPageImage("-x.S61");
+}
+
+TEST_F(CliTest, UsageErrorsConvertNothing) {
+  Picture("a.bmp");
+  const std::vector<std::string> cases[] = {
+      {},
+      {"--"},
+      {"--colours", "2"},
+      {"--colours", "1", "a.bmp"},
+      {"--colours", "17", "a.bmp"},
+      {"--colours", "4x", "a.bmp"},
+      {"--colours=", "a.bmp"},
+      {"--interlace", "yes", "a.bmp"},
+      {"--tiles", "on", "a.bmp"},
+      {"--method", "E", "a.bmp"},
+      {"--method", "a", "a.bmp"},
+      {"--check-bitmap", "maybe", "a.bmp"},
+      {"--bogus", "a.bmp"},
+      {"-x.bmp"},
+      {"a.bmp", "--tiles"},
+      {"a.bmp", "-o"},
+  };
+  for (const auto& args : cases) {
+    const RunResult run = RunConvert(dir, args);
+    const std::string shown = args.empty() ? "(none)" : args[0] + " " + args.back();
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_NE(run.err, "") << shown;
+  }
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"a.bmp"});
+}
+
+TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {
+  const RunResult run = RunConvert(dir, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* text :
+       {"--interlace on|off", "--colours N", "--colour0-black yes|no", "--force-white yes|no",
+        "--intermediate yes|no", "--tiles yes|no", "--method A|B|C|D", "--check-bitmap yes|no",
+        "-o, --output-dir DIR", "--help", "--version", "Exit status: 0"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+  }
+  const RunResult version = RunConvert(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("pixolo-convert ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace pixolo
