@@ -31,6 +31,9 @@ constexpr char kHelp[] =
     "                          bitmap, beside the page images [no]\n"
     "  -o, --output-dir DIR    write the outputs into the existing folder DIR,\n"
     "                          under each FILE's name, instead of beside FILE\n"
+    "  -j, --jobs N            convert N files at the same time, 1 to 256; the\n"
+    "                          outputs and the lines printed are those of a run\n"
+    "                          of one file after another [one per core]\n"
     "  --help                  show this help and exit\n"
     "  --version               show the version and exit\n"
     "  --                      end of the options: every later argument is a FILE\n"
@@ -62,6 +65,17 @@ std::optional<int32_t> ColourCount(const std::string& value) {
     n = n * 10 + (c - '0');
   }
   if (n < 2 || n > 16) return std::nullopt;
+  return n;
+}
+
+std::optional<int32_t> Jobs(const std::string& value) {
+  if (value.empty() || value.size() > 3) return std::nullopt;
+  int32_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 256) return std::nullopt;
   return n;
 }
 
@@ -114,10 +128,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (arg.starts_with("--") && equals != std::string::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
+    } else if (arg.starts_with("-j") && arg.size() > 2) {
+      name = "-j";  // -jN
+      value = arg.substr(2);
     }
     static constexpr const char* kValued[] = {
         "--interlace", "--colours", "--colour0-black", "--force-white", "--intermediate",
-        "--tiles",     "--method",  "--check-bitmap",  "--output-dir",  "-o"};
+        "--tiles",     "--method",  "--check-bitmap",  "--output-dir",  "-o",
+        "--jobs",      "-j"};
     bool known = false;
     for (const char* option : kValued) known = known || name == option;
     if (!known) return UsageError("unknown option '" + arg + "'");
@@ -138,6 +156,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--method") {
       if (!(number = Method(*value))) return UsageError("--method takes A, B, C or D");
       settings.paletteMode = *number;
+    } else if (name == "--jobs" || name == "-j") {
+      if (!(number = Jobs(*value))) {
+        return UsageError("--jobs takes a number from 1 to 256, not '" + *value + "'");
+      }
+      line.options.jobs = *number;
     } else if (name == "--output-dir" || name == "-o") {
       if (value->empty()) return UsageError("option '" + name + "' needs a folder");
       line.options.outputDir = *value;

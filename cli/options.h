@@ -13,6 +13,9 @@ struct BatchOptions {
   bool checkBitmap = false;
   // Empty: outputs go beside each source file.
   std::string outputDir;
+  // Files converted at the same time, each on its own thread; 0: one per
+  // processor core.
+  int32_t jobs = 0;
 };
 
 struct CommandLine {

@@ -36,7 +36,8 @@ int32_t WeightOf(int32_t count, int32_t paletteMode) {
 void ImageConverter::BuildColourStatistics() {
   const int32_t paletteMode = settings().paletteMode;
 
-  for (int32_t i = 0; i < kCubeColours; ++i) {
+  const int32_t kind = paletteMode == kModeD ? 1 : 0;
+  for (int32_t i = 0; i < kCubeColours && kind != distanceTableKind_; ++i) {
     const int32_t ri = i >> 6, gi = (i >> 3) & 7, bi = i & 7;
     for (int32_t j = 0; j < kCubeColours; ++j) {
       const int32_t dr = ri - (j >> 6);
@@ -50,13 +51,20 @@ void ImageConverter::BuildColourStatistics() {
     }
   }
 
-  for (int32_t& bin : histogram) bin = 0;
+  distanceTableKind_ = kind;
+
+  // Counted in four partial histograms, so that runs of one colour do not
+  // wait on their own increments.
+  int32_t partial[4][kCubeColours] = {};
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const int32_t* cell = workGrid[y][x];
       const int32_t bin = (cell[kRed] >> 5) * 64 + (cell[kGreen] >> 5) * 8 + (cell[kBlue] >> 5);
-      ++histogram[bin];
+      ++partial[x & 3][bin];
     }
+  }
+  for (int32_t bin = 0; bin < kCubeColours; ++bin) {
+    histogram[bin] = partial[0][bin] + partial[1][bin] + partial[2][bin] + partial[3][bin];
   }
 
   for (int32_t& bin : histogram) bin = WeightOf(bin, paletteMode);

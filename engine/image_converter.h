@@ -133,11 +133,32 @@ class ImageConverter {
   DotPlane carryWeightPlane{};  // 0..254, in 256ths
   Palette palette{};
   int32_t histogram[kCubeColours]{};
+  // Built by the colour statistics only when the distance measure changes
+  // (mode D or not); written by nothing else.
   int32_t distanceTable[kCubeColours][kCubeColours]{};
   int32_t patternTable[17][16]{};
   int32_t mixPairTable[kPaletteEntries][kPaletteEntries]{};
 
+  // Working space of the palette search, sized for every bin of the cube.
+  struct PaletteSearchSpace {
+    // Distances from every cube colour (row) to each non-empty bin (column),
+    // 16 bits wide; columns past the bin count, up to a multiple of 16, are 0.
+    alignas(32) int16_t binDistances[kCubeColours][kCubeColours];
+    alignas(32) int16_t scaledWeights[kCubeColours];  // bin weights, scaled to 12 bits, rounded up
+    alignas(32) int32_t weights[kCubeColours];        // bin weights as they are
+    int32_t binCount;
+  };
+  PaletteSearchSpace paletteSearchSpace{};
+  // Which vector instructions the stages may use (the results are the same
+  // with all of them): the best the processor has, SSE2 only, or none.
+  enum class VectorLevel { kBest, kSse2, kScalar };
+  VectorLevel vectorLevel = VectorLevel::kBest;
+
  private:
+  // The paletteMode kind (D or not) the distance table was last built for,
+  // -1 before the first build. The table depends on nothing else.
+  int32_t distanceTableKind_ = -1;
+
   const FileList& files_;
   const ConversionSettings& settings_;
   ScratchPool& pool_;

@@ -4,29 +4,57 @@
 // active entry and, for every two active entries, their midpoint and the two
 // quarter mixes. Each entry in turn tries all 512 cube colours while the
 // others stay fixed and keeps the one with the least weighted distance to the
-// picture's histogram; passes over the entries repeat until a pass changes
-// nothing or the pass limit is reached.
+// picture's histogram (the lowest cube colour among equals); passes over the
+// entries repeat until a pass changes nothing or the pass limit is reached.
+//
+// The cost of a trial colour is the weighted sum, over the bins, of the least
+// distance to any colour the palette shows. Most of those colours do not
+// involve the entry being searched, so their per-bin minimum ("fixed
+// minimum") is the same for all 512 trials and is found once. A trial then
+// only adds its own colours: itself and its three mixes with every other
+// active entry. What one colour alone can save against the fixed minimum is
+// known for every cube colour after one sweep over the bins; a trial can save
+// at most the sum of what its own colours save, which gives a lower bound on
+// its cost. Only trials whose bound does not rule them out are costed
+// exactly, so the winner is the same as when every trial is costed in full.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/image_converter.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PIXOLO_X86 1
+#endif
 
 namespace pixolo {
 
 namespace {
 
 constexpr int32_t kMaxPasses = 32;
-// Sixteen active entries show 16 colours of their own and three mixes for each
-// of their 120 pairs.
-constexpr int32_t kMaxCandidates = kPaletteEntries + 3 * kPaletteEntries * (kPaletteEntries - 1) / 2;
 constexpr int32_t kWhiteLevelSum = 21;  // (7, 7, 7)
+// Above every distance of the table (at most 7203): the fixed minimum of a
+// bin when no colour is fixed.
+constexpr int16_t kNoColour = 8191;
+// Scaled weights stay below this, so that in every 32-bit lane of the savings
+// sweep 32 steps of two products of a gain (at most kNoColour) and a weight
+// add up within 31 bits.
+constexpr int32_t kScaledWeightLimit = 4096;
+// A colour's saving over at most 512 bins stays below 2^34; it is stored
+// divided by 2^kSavingShift (rounded up), so that the savings of a trial's up
+// to 46 colours add up within 32 bits.
+constexpr int32_t kSavingShift = 8;
+
+uint32_t ScaledSaving(uint64_t total) {
+  return static_cast<uint32_t>((total + (uint64_t{1} << kSavingShift) - 1) >> kSavingShift);
+}
 
 using Levels = std::array<int32_t, 3>;
-using CandidateList = std::array<int32_t, kMaxCandidates>;
 using MidpointTable = std::array<int32_t, kPaletteEntries * kPaletteEntries>;
-using Histogram = int32_t[kCubeColours];
-using DistanceTable = int32_t[kCubeColours][kCubeColours];
+using Space = ImageConverter::PaletteSearchSpace;
 
 int32_t CubeIndexOf(const Levels& levels) { return levels[0] * 64 + levels[1] * 8 + levels[2]; }
 
@@ -39,68 +67,287 @@ int32_t MixIndex(const Levels& a, const Levels& b, int32_t weightA, int32_t weig
   return CubeIndexOf(mix);
 }
 
-// The colours the palette can show with the entries flagged active: the
-// entries, then the midpoints of all pairs, then the mixes of three parts of
-// the lower entry to one of the higher, then one part to three. Duplicates are
-// kept. Returns the number of values written.
-int32_t BuildCandidateList(const Palette& palette, const std::array<bool, kPaletteEntries>& active,
-                           CandidateList& list) {
-  std::array<int32_t, kPaletteEntries> entries{};
-  int32_t activeCount = 0;
-  for (int32_t i = 0; i < kPaletteEntries; ++i) {
-    if (active[i]) entries[activeCount++] = i;
-  }
+// The three mixes of a colour with levels t and another with levels o, per
+// channel level: the midpoint and the two quarter mixes.
+constexpr int32_t kMixWeights[3][3] = {{1, 1, 1}, {3, 1, 2}, {1, 3, 2}};
 
-  int32_t count = 0;
-  for (int32_t n = 0; n < activeCount; ++n) list[count++] = CubeIndexOf(palette[entries[n]].levels);
-
-  struct Mix {
-    int32_t weightLow, weightHigh, shift;
-  };
-  constexpr Mix kMixes[3] = {{1, 1, 1}, {3, 1, 2}, {1, 3, 2}};
-  for (const Mix& mix : kMixes) {
-    for (int32_t n = 0; n < activeCount; ++n) {
-      for (int32_t m = n + 1; m < activeCount; ++m) {
-        list[count++] = MixIndex(palette[entries[n]].levels, palette[entries[m]].levels,
-                                 mix.weightLow, mix.weightHigh, mix.shift);
-      }
-    }
-  }
-  return count;
+int32_t MixLevel(int32_t mix, int32_t t, int32_t o) {
+  return (kMixWeights[mix][0] * t + kMixWeights[mix][1] * o) >> kMixWeights[mix][2];
 }
 
-// The weighted distance from the histogram to the nearest candidate colours,
-// summed over the bins in increasing order. As soon as the running total
-// exceeds `bestCost` the rest is skipped and that partial total is returned,
-// which is still greater than `bestCost`.
-int64_t PaletteCost(const Histogram& histogram, const DistanceTable& distanceTable,
-                    const CandidateList& list, int32_t count, int64_t bestCost) {
-  int64_t total = 0;
-  for (int32_t bin = 0; bin < kCubeColours; ++bin) {
-    const int32_t weight = histogram[bin];
-    if (weight == 0) continue;  // adds nothing, and the total was already compared
-    const int32_t* distances = distanceTable[bin];
-    int32_t nearest = std::numeric_limits<int32_t>::max();
-    for (int32_t n = 0; n < count; ++n) {
-      if (distances[list[n]] < nearest) nearest = distances[list[n]];
+// The cube colours of one mix of every trial colour with `other`, as three
+// tables over the channel levels of the trial: red part, green part, blue part.
+struct MixMap {
+  int32_t red[8], green[8], blue[8];
+};
+
+MixMap MixMapOf(int32_t mix, const Levels& other) {
+  MixMap map{};
+  for (int32_t t = 0; t < 8; ++t) {
+    map.red[t] = MixLevel(mix, t, other[0]) * 64;
+    map.green[t] = MixLevel(mix, t, other[1]) * 8;
+    map.blue[t] = MixLevel(mix, t, other[2]);
+  }
+  return map;
+}
+
+// ---------------------------------------------------------------------------
+// Vector kernels. Rows are padded to a multiple of 16 values of 16 bits.
+
+struct Kernels {
+  // least[i] = min(least[i], row[i]).
+  void (*minInto)(int16_t* least, const int16_t* row, int32_t padded);
+  // The cost of a trial: over the bins, in blocks of 16, the least of the
+  // fixed minimum and the `rows`, times the bin's weight. The bins after
+  // block j cost at least baseAfter[j] - saving (the fixed minimum's cost
+  // there less all that the trial's colours can save); once that and the
+  // total so far pass `bestCost`, the sum stops and the lower bound is
+  // returned, which is then above `bestCost`.
+  int64_t (*trialCost)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+                       const int32_t* weights, int32_t padded, const int64_t* baseAfter,
+                       int64_t saving, int64_t bestCost);
+  // For every cube colour e not flagged in `skip`: the sum over the bins of
+  // scaledWeights[i] * max(0, fixedMin[i] - binDistances[e][i]), divided by
+  // 2^kSavingShift and rounded up; 0 for the flagged ones.
+  void (*savings)(const Space& space, const int16_t* fixedMin, int32_t padded, const bool* skip,
+                  uint32_t* saving);
+  // For every trial colour c: saving[c] plus the savings of the colours that
+  // the `maps` give for c.
+  void (*trialSavings)(const uint32_t* saving, const struct MixMap* maps, int32_t mapCount,
+                       uint32_t* trialSaving);
+};
+
+void MinIntoScalar(int16_t* least, const int16_t* row, int32_t padded) {
+  for (int32_t i = 0; i < padded; ++i) least[i] = std::min(least[i], row[i]);
+}
+
+// Whether the cost so far and the least cost of the bins after `block` pass
+// `bestCost`; `bound` receives their sum.
+inline bool PastBest(int64_t total, const int64_t* baseAfter, int32_t block, int64_t saving,
+                     int64_t bestCost, int64_t& bound) {
+  bound = total + std::max<int64_t>(0, baseAfter[block] - saving);
+  return bound > bestCost;
+}
+
+int64_t TrialCostScalar(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+                        const int32_t* weights, int32_t padded, const int64_t* baseAfter,
+                        int64_t saving, int64_t bestCost) {
+  int64_t total = 0, bound = 0;
+  for (int32_t i0 = 0; i0 < padded; i0 += 16) {
+    for (int32_t i = i0; i < i0 + 16; ++i) {
+      int16_t least = fixedMin[i];
+      for (int32_t r = 0; r < rowCount; ++r) least = std::min(least, rows[r][i]);
+      total += static_cast<int64_t>(least) * weights[i];
     }
-    total += static_cast<int64_t>(nearest) * static_cast<int64_t>(weight);
-    if (total > bestCost) return total;
+    if (PastBest(total, baseAfter, i0 >> 4, saving, bestCost, bound)) return bound;
   }
   return total;
 }
 
-// One run of the stage: the active flags, the stored midpoint table and the
-// candidate list, all on the stack.
+void SavingsScalar(const Space& space, const int16_t* fixedMin, int32_t padded, const bool* skip,
+                   uint32_t* saving) {
+  for (int32_t e = 0; e < kCubeColours; ++e) {
+    if (skip[e]) {
+      saving[e] = 0;
+      continue;
+    }
+    const int16_t* row = space.binDistances[e];
+    uint64_t sum = 0;
+    for (int32_t i = 0; i < padded; ++i) {
+      const int32_t gain = fixedMin[i] - row[i];
+      if (gain > 0) sum += static_cast<uint64_t>(gain * space.scaledWeights[i]);
+    }
+    saving[e] = ScaledSaving(sum);
+  }
+}
+
+void TrialSavingsScalar(const uint32_t* saving, const MixMap* maps, int32_t mapCount,
+                        uint32_t* trialSaving) {
+  std::memcpy(trialSaving, saving, sizeof(uint32_t) * kCubeColours);
+  for (int32_t m = 0; m < mapCount; ++m) {
+    const MixMap& map = maps[m];
+    for (int32_t c = 0; c < kCubeColours; ++c) {
+      trialSaving[c] += saving[map.red[c >> 6] + map.green[(c >> 3) & 7] + map.blue[c & 7]];
+    }
+  }
+}
+
+#if PIXOLO_X86
+
+void MinIntoSse2(int16_t* least, const int16_t* row, int32_t padded) {
+  for (int32_t i = 0; i < padded; i += 8) {
+    auto* at = reinterpret_cast<__m128i*>(least + i);
+    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(row + i));
+    _mm_store_si128(at, _mm_min_epi16(_mm_load_si128(at), r));
+  }
+}
+
+int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+                      const int32_t* weights, int32_t padded, const int64_t* baseAfter,
+                      int64_t saving, int64_t bestCost) {
+  int64_t total = 0, bound = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t i = 0; i < padded; i += 8) {
+    __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(fixedMin + i));
+    for (int32_t r = 0; r < rowCount; ++r) {
+      least = _mm_min_epi16(least, _mm_load_si128(reinterpret_cast<const __m128i*>(rows[r] + i)));
+    }
+    // The distances are not negative: widen them with zeros.
+    const __m128i low = _mm_unpacklo_epi16(least, zero);
+    const __m128i high = _mm_unpackhi_epi16(least, zero);
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
+    const __m128i w1 = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i + 4));
+    __m128i sum = _mm_add_epi64(_mm_mul_epu32(low, w0),
+                                _mm_mul_epu32(_mm_srli_epi64(low, 32), _mm_srli_epi64(w0, 32)));
+    sum = _mm_add_epi64(sum, _mm_mul_epu32(high, w1));
+    sum = _mm_add_epi64(sum, _mm_mul_epu32(_mm_srli_epi64(high, 32), _mm_srli_epi64(w1, 32)));
+    sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+    total += _mm_cvtsi128_si64(sum);
+    if ((i & 8) != 0 && PastBest(total, baseAfter, i >> 4, saving, bestCost, bound)) return bound;
+  }
+  return total;
+}
+
+void SavingsSse2(const Space& space, const int16_t* fixedMin, int32_t padded, const bool* skip,
+                 uint32_t* saving) {
+  for (int32_t e = 0; e < kCubeColours; ++e) {
+    if (skip[e]) {
+      saving[e] = 0;
+      continue;
+    }
+    const int16_t* row = space.binDistances[e];
+    __m128i sum = _mm_setzero_si128();
+    for (int32_t i = 0; i < padded; i += 8) {
+      const __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(fixedMin + i));
+      const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(space.scaledWeights + i));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_subs_epu16(least, d), w));
+    }
+    // Each lane is below 2^31: widen to 64 bits before adding the lanes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wide = _mm_add_epi64(_mm_unpacklo_epi32(sum, zero), _mm_unpackhi_epi32(sum, zero));
+    wide = _mm_add_epi64(wide, _mm_unpackhi_epi64(wide, wide));
+    saving[e] = ScaledSaving(static_cast<uint64_t>(_mm_cvtsi128_si64(wide)));
+  }
+}
+
+__attribute__((target("avx2"))) void MinIntoAvx2(int16_t* least, const int16_t* row,
+                                                 int32_t padded) {
+  for (int32_t i = 0; i < padded; i += 16) {
+    auto* at = reinterpret_cast<__m256i*>(least + i);
+    const __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i));
+    _mm256_store_si256(at, _mm256_min_epi16(_mm256_load_si256(at), r));
+  }
+}
+
+__attribute__((target("avx2"))) int64_t TrialCostAvx2(const int16_t* fixedMin,
+                                                      const int16_t* const* rows, int32_t rowCount,
+                                                      const int32_t* weights, int32_t padded,
+                                                      const int64_t* baseAfter, int64_t saving,
+                                                      int64_t bestCost) {
+  int64_t total = 0, bound = 0;
+  for (int32_t i = 0; i < padded; i += 16) {
+    __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
+    for (int32_t r = 0; r < rowCount; ++r) {
+      least = _mm256_min_epi16(least,
+                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r] + i)));
+    }
+    const __m256i low = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(least));
+    const __m256i high = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(least, 1));
+    const __m256i w0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + i));
+    const __m256i w1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + i + 8));
+    __m256i sum = _mm256_add_epi64(
+        _mm256_mul_epu32(low, w0), _mm256_mul_epu32(_mm256_srli_epi64(low, 32), _mm256_srli_epi64(w0, 32)));
+    sum = _mm256_add_epi64(sum, _mm256_mul_epu32(high, w1));
+    sum = _mm256_add_epi64(sum, _mm256_mul_epu32(_mm256_srli_epi64(high, 32), _mm256_srli_epi64(w1, 32)));
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    half = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
+    total += _mm_cvtsi128_si64(half);
+    if (PastBest(total, baseAfter, i >> 4, saving, bestCost, bound)) return bound;
+  }
+  return total;
+}
+
+__attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16_t* fixedMin,
+                                                 int32_t padded, const bool* skip,
+                                                 uint32_t* saving) {
+  for (int32_t e = 0; e < kCubeColours; ++e) {
+    if (skip[e]) {
+      saving[e] = 0;
+      continue;
+    }
+    const int16_t* row = space.binDistances[e];
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t i = 0; i < padded; i += 16) {
+      const __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
+      const __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i));
+      const __m256i w =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(space.scaledWeights + i));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_subs_epu16(least, d), w));
+    }
+    // Each lane is below 2^31: widen to 64 bits before adding the lanes.
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i wide = _mm256_add_epi64(_mm256_unpacklo_epi32(sum, zero), _mm256_unpackhi_epi32(sum, zero));
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+    half = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
+    saving[e] = ScaledSaving(static_cast<uint64_t>(_mm_cvtsi128_si64(half)));
+  }
+}
+
+// The eight trial colours with the same red and green levels form one vector;
+// their mixes with another colour share red and green as well and differ in
+// blue only, so a mix's savings for all eight come from one aligned run of
+// eight savings, permuted by the blue map.
+__attribute__((target("avx2"))) void TrialSavingsAvx2(const uint32_t* saving, const MixMap* maps,
+                                                      int32_t mapCount, uint32_t* trialSaving) {
+  constexpr int32_t kMaxMaps = 3 * (kPaletteEntries - 1);
+  int32_t redGreen[kMaxMaps][64];
+  __m256i blue[kMaxMaps];
+  for (int32_t m = 0; m < mapCount; ++m) {
+    const MixMap& map = maps[m];
+    for (int32_t rg = 0; rg < 64; ++rg) redGreen[m][rg] = map.red[rg >> 3] + map.green[rg & 7];
+    blue[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map.blue));
+  }
+  for (int32_t rg = 0; rg < 64; ++rg) {
+    __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saving + 8 * rg));
+    for (int32_t m = 0; m < mapCount; ++m) {
+      const __m256i run =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saving + redGreen[m][rg]));
+      sum = _mm256_add_epi32(sum, _mm256_permutevar8x32_epi32(run, blue[m]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg), sum);
+  }
+}
+
+#endif
+
+Kernels ChooseKernels(ImageConverter::VectorLevel level) {
+  using Level = ImageConverter::VectorLevel;
+#if PIXOLO_X86
+  if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
+    return {MinIntoAvx2, TrialCostAvx2, SavingsAvx2, TrialSavingsAvx2};
+  }
+  if (level != Level::kScalar) return {MinIntoSse2, TrialCostSse2, SavingsSse2, TrialSavingsScalar};
+#else
+  (void)level;
+#endif
+  return {MinIntoScalar, TrialCostScalar, SavingsScalar, TrialSavingsScalar};
+}
+
+// ---------------------------------------------------------------------------
+
+// One run of the stage: the active flags and the stored midpoint table.
 class PaletteSearch {
  public:
-  PaletteSearch(Palette& palette, const Histogram& histogram, const DistanceTable& distanceTable,
-                int32_t colourCount)
+  PaletteSearch(Palette& palette, Space& space, int32_t colourCount, int32_t weightShift,
+                ImageConverter::VectorLevel level)
       : palette_(palette),
-        histogram_(histogram),
-        distanceTable_(distanceTable),
-        colourCount_(colourCount) {
+        space_(space),
+        colourCount_(colourCount),
+        weightShift_(weightShift),
+        kernels_(ChooseKernels(level)) {
     active_[0] = true;
+    padded_ = (space.binCount + 15) & ~15;
   }
 
   // Runs passes over the entries firstEntry..colourCount-1 until a pass leaves
@@ -134,22 +381,133 @@ class PaletteSearch {
   }
 
  private:
+  // Marks a cube colour as one of the fixed colours and folds its distances
+  // into the fixed minimum, once per colour.
+  void AddFixedColour(int32_t colour) {
+    if (fixed_[colour]) return;
+    fixed_[colour] = true;
+    kernels_.minInto(fixedMin_, space_.binDistances[colour], padded_);
+  }
+
+  // The cost of trial colour c: the fixed minimum lowered by the distances
+  // of c and of its mixes with the other active entries. A result above
+  // `bestCost` may be a partial sum.
+  int64_t TrialCost(int32_t c, int64_t bestCost) {
+    ++stamp_;
+    const int16_t* rows[1 + 3 * kPaletteEntries];
+    int32_t rowCount = 0;
+    // Without branches: whether a colour is new is hard to predict.
+    auto add = [&](int32_t colour) {
+      const bool fresh = !fixed_[colour] & (seen_[colour] != stamp_);
+      seen_[colour] = stamp_;
+      rows[rowCount] = space_.binDistances[colour];
+      rowCount += fresh;
+    };
+    add(c);
+    const int32_t r = c >> 6, g = (c >> 3) & 7, b = c & 7;
+    for (int32_t m = 0; m < mapCount_; ++m) add(maps_[m].red[r] + maps_[m].green[g] + maps_[m].blue[b]);
+    const int64_t saving = static_cast<int64_t>(trialSaving_[c]) << (weightShift_ + kSavingShift);
+    return kernels_.trialCost(fixedMin_, rows, rowCount, space_.weights, padded_, baseAfter_, saving,
+                              bestCost);
+  }
+
+  // Whether entry k was searched before with the same active entries at the
+  // same levels; its winner then is the same.
+  bool SameAsLastSearch(int32_t k) const {
+    if (!searched_[k] || lastActive_[k] != active_) return false;
+    for (int32_t i = 0; i < kPaletteEntries; ++i) {
+      if (i != k && active_[i] && lastLevels_[k][i] != palette_[i].levels) return false;
+    }
+    return true;
+  }
+
   // Tries every cube colour for entry k, the others fixed, and keeps the first
   // one of least cost.
   void SearchEntry(int32_t k, bool firstSearch) {
     if (firstSearch) active_[k] = true;
+    if (SameAsLastSearch(k)) {
+      palette_[k].levels = LevelsOf(lastWinner_[k]);
+      return;
+    }
+    searched_[k] = true;
+    lastActive_[k] = active_;
+    for (int32_t i = 0; i < kPaletteEntries; ++i) lastLevels_[k][i] = palette_[i].levels;
+
+    // The fixed colours: every other active entry and the mixes of every two
+    // of them.
+    Levels others[kPaletteEntries];
+    int32_t otherCount = 0;
+    for (int32_t i = 0; i < kPaletteEntries; ++i) {
+      if (active_[i] && i != k) others[otherCount++] = palette_[i].levels;
+    }
+    std::fill(fixed_, fixed_ + kCubeColours, false);
+    std::fill(fixedMin_, fixedMin_ + padded_, kNoColour);
+    for (int32_t i = space_.binCount; i < padded_; ++i) fixedMin_[i] = 0;
+    for (int32_t n = 0; n < otherCount; ++n) AddFixedColour(CubeIndexOf(others[n]));
+    for (int32_t n = 0; n < otherCount; ++n) {
+      for (int32_t m = n + 1; m < otherCount; ++m) {
+        AddFixedColour(MixIndex(others[n], others[m], 1, 1, 1));
+        AddFixedColour(MixIndex(others[n], others[m], 3, 1, 2));
+        AddFixedColour(MixIndex(others[n], others[m], 1, 3, 2));
+      }
+    }
+    // The cost of the fixed minimum: in all, and of the bins after each
+    // block of 16.
+    int64_t base = 0;
+    const int32_t blocks = padded_ / 16;
+    for (int32_t j = blocks - 1; j >= 0; --j) {
+      baseAfter_[j] = base;
+      for (int32_t i = 16 * j; i < 16 * j + 16; ++i) {
+        base += static_cast<int64_t>(fixedMin_[i]) * static_cast<int64_t>(space_.weights[i]);
+      }
+    }
+    // A trial's own colours: itself and its three mixes with every other entry.
+    mapCount_ = 0;
+    for (int32_t n = 0; n < otherCount; ++n) {
+      for (int32_t mix = 0; mix < 3; ++mix) maps_[mapCount_++] = MixMapOf(mix, others[n]);
+    }
+
+    // Lower bounds of all trials: base - 2^shift * (sum of own savings).
+    kernels_.savings(space_, fixedMin_, padded_, fixed_, saving_);
+    kernels_.trialSavings(saving_, maps_, mapCount_, trialSaving_);
+    const int32_t shift = weightShift_ + kSavingShift;
+    int32_t mostPromising = 0;
+    for (int32_t c = 0; c < kCubeColours; ++c) {
+      bound_[c] = base - (static_cast<int64_t>(trialSaving_[c]) << shift);
+      if (bound_[c] < bound_[mostPromising]) mostPromising = c;
+    }
+
+    // First the entry's present colour (often the winner again) and the trial
+    // of least bound, then every trial that may still win in increasing
+    // colour order. Among equal costs the least colour wins, as in a plain
+    // scan; a trial whose bound is above the best cost cannot win.
     int64_t bestCost = std::numeric_limits<int64_t>::max();
     int32_t winner = 0;
-    for (int32_t c = 0; c < kCubeColours; ++c) {
-      palette_[k].levels = LevelsOf(c);
-      const int32_t count = BuildCandidateList(palette_, active_, candidates_);
-      const int64_t cost = PaletteCost(histogram_, distanceTable_, candidates_, count, bestCost);
-      if (cost < bestCost) {
+    auto tryColour = [&](int32_t c) {
+      const int64_t cost = TrialCost(c, bestCost);
+      if (cost < bestCost || (cost == bestCost && c < winner)) {
         bestCost = cost;
         winner = c;
       }
+    };
+    const int32_t present = CubeIndexOf(palette_[k].levels);
+    tryColour(present);
+    if (mostPromising != present) tryColour(mostPromising);
+    // The trials that may still win, listed without branches; the best cost
+    // only falls from here on, so each is checked again before it is costed.
+    int32_t candidates[kCubeColours];
+    int32_t candidateCount = 0;
+    for (int32_t c = 0; c < kCubeColours; ++c) {
+      candidates[candidateCount] = c;
+      candidateCount += bound_[c] <= bestCost;
+    }
+    for (int32_t n = 0; n < candidateCount; ++n) {
+      const int32_t c = candidates[n];
+      if (c == present || c == mostPromising) continue;
+      if (bound_[c] < bestCost || (bound_[c] == bestCost && c < winner)) tryColour(c);
     }
     palette_[k].levels = LevelsOf(winner);
+    lastWinner_[k] = winner;
   }
 
   // Builds the midpoint table of the current palette. Returns false when it
@@ -169,14 +527,122 @@ class PaletteSearch {
     return changed;
   }
 
+ private:
   Palette& palette_;
-  const Histogram& histogram_;
-  const DistanceTable& distanceTable_;
+  Space& space_;
   const int32_t colourCount_;
+  const int32_t weightShift_;  // the scaled weights are the weights divided by 2^weightShift_
+  const Kernels kernels_;
+  int32_t padded_ = 0;
   std::array<bool, kPaletteEntries> active_{};
   MidpointTable storedMidpoints_{};  // starts as the table of the all-black palette
-  CandidateList candidates_{};
+
+  // The last search of each entry: the active flags, every entry's levels and
+  // the winner.
+  bool searched_[kPaletteEntries]{};
+  std::array<bool, kPaletteEntries> lastActive_[kPaletteEntries]{};
+  Levels lastLevels_[kPaletteEntries][kPaletteEntries]{};
+  int32_t lastWinner_[kPaletteEntries]{};
+
+  MixMap maps_[3 * (kPaletteEntries - 1)]{};
+  int32_t mapCount_ = 0;
+  bool fixed_[kCubeColours]{};
+  int32_t seen_[kCubeColours]{};
+  int32_t stamp_ = 0;
+  alignas(32) int16_t fixedMin_[kCubeColours]{};
+  alignas(32) uint32_t saving_[kCubeColours]{};
+  int64_t baseAfter_[kCubeColours / 16 + 1]{};
+  alignas(32) uint32_t trialSaving_[kCubeColours]{};
+  int64_t bound_[kCubeColours]{};
 };
+
+// Writes the distances of every cube colour to eight bins, given their rows
+// of the distance table, into binDistances[*][firstBin .. firstBin + 7].
+void TransposeScalar(const int32_t* const* rows, Space& space, int32_t firstBin) {
+  for (int32_t e = 0; e < kCubeColours; ++e) {
+    int16_t* out = space.binDistances[e] + firstBin;
+    for (int32_t t = 0; t < 8; ++t) out[t] = static_cast<int16_t>(rows[t][e]);
+  }
+}
+
+#if PIXOLO_X86
+__attribute__((target("avx2"))) void TransposeAvx2(const int32_t* const* rows, Space& space,
+                                                   int32_t firstBin) {
+  for (int32_t e0 = 0; e0 < kCubeColours; e0 += 8) {
+    __m256i r[8];
+    for (int32_t t = 0; t < 8; ++t) r[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + e0));
+    // 8 x 8 transpose: pairs, then quads, then the two 128-bit halves.
+    __m256i p[8], q[8];
+    for (int32_t t = 0; t < 8; t += 2) {
+      p[t] = _mm256_unpacklo_epi32(r[t], r[t + 1]);
+      p[t + 1] = _mm256_unpackhi_epi32(r[t], r[t + 1]);
+    }
+    for (int32_t t = 0; t < 8; t += 4) {
+      q[t] = _mm256_unpacklo_epi64(p[t], p[t + 2]);
+      q[t + 1] = _mm256_unpackhi_epi64(p[t], p[t + 2]);
+      q[t + 2] = _mm256_unpacklo_epi64(p[t + 1], p[t + 3]);
+      q[t + 3] = _mm256_unpackhi_epi64(p[t + 1], p[t + 3]);
+    }
+    for (int32_t j = 0; j < 4; ++j) {
+      const __m256i low = _mm256_permute2x128_si256(q[j], q[j + 4], 0x20);
+      const __m256i high = _mm256_permute2x128_si256(q[j], q[j + 4], 0x31);
+      // Distances fit in 16 bits, so the saturating pack keeps them as they are.
+      _mm_store_si128(reinterpret_cast<__m128i*>(space.binDistances[e0 + j] + firstBin),
+                      _mm_packs_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(space.binDistances[e0 + j + 4] + firstBin),
+                      _mm_packs_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1)));
+    }
+  }
+}
+#endif
+
+// Gathers the non-empty bins: their weights, the weights scaled for the
+// savings sweep, and the distances of every cube colour to each of them.
+// Returns the shift by which the scaled weights were divided.
+int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
+                    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space,
+                    ImageConverter::VectorLevel level) {
+  static constexpr int32_t kZeroRow[kCubeColours] = {};
+  void (*transpose)(const int32_t* const* rows, Space& space, int32_t firstBin) = TransposeScalar;
+#if PIXOLO_X86
+  if (level == ImageConverter::VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
+    transpose = TransposeAvx2;
+  }
+#else
+  (void)level;
+#endif
+  int32_t bins[kCubeColours];
+  int32_t count = 0;
+  for (int32_t bin = 0; bin < kCubeColours; ++bin) {
+    if (histogram[bin] != 0) bins[count++] = bin;
+  }
+  // Heaviest first, so that a losing trial's cost passes the best soon.
+  std::sort(bins, bins + count, [&](int32_t a, int32_t b) {
+    return histogram[a] != histogram[b] ? histogram[a] > histogram[b] : a < b;
+  });
+  const int32_t heaviest = count > 0 ? histogram[bins[0]] : 0;
+  for (int32_t i = 0; i < count; ++i) space.weights[i] = histogram[bins[i]];
+  space.binCount = count;
+  const int32_t padded = (count + 15) & ~15;
+
+  int32_t shift = 0;
+  while ((static_cast<int64_t>(heaviest) + (int64_t{1} << shift) - 1) >> shift >= kScaledWeightLimit) {
+    ++shift;
+  }
+  for (int32_t i = 0; i < padded; ++i) {
+    const int64_t w = i < count ? space.weights[i] : 0;
+    space.scaledWeights[i] = static_cast<int16_t>((w + (int64_t{1} << shift) - 1) >> shift);
+    if (i >= count) space.weights[i] = 0;
+  }
+
+  // binDistances[e][i] = distanceTable[bins[i]][e], eight bins at a time.
+  for (int32_t i0 = 0; i0 < padded; i0 += 8) {
+    const int32_t* rows[8];
+    for (int32_t t = 0; t < 8; ++t) rows[t] = i0 + t < count ? distanceTable[bins[i0 + t]] : kZeroRow;
+    transpose(rows, space, i0);
+  }
+  return shift;
+}
 
 }  // namespace
 
@@ -185,7 +651,9 @@ void ImageConverter::SearchPalette() {
   const int32_t colourCount = options.colourCount;
 
   for (PaletteEntry& entry : palette) entry.levels = {0, 0, 0};
-  PaletteSearch search(palette, histogram, distanceTable, colourCount);
+  const int32_t shift =
+      PrepareBins(histogram, distanceTable, paletteSearchSpace, vectorLevel);
+  PaletteSearch search(palette, paletteSearchSpace, colourCount, shift, vectorLevel);
 
   // With colour 0 black, entry 0 is never searched but still shows its black.
   int32_t firstEntry = options.colourZeroBlack ? 1 : 0;

@@ -34,12 +34,15 @@ bool IsTrailingBlank(char c) {
 }
 
 bool HasBmpExtension(const std::string& path) {
-  const std::size_t start = path.size() > 4 ? path.size() - 4 : 0;
-  std::string tail = path.substr(start);
-  for (char& c : tail) {
+  if (path.size() < 4) return false;  // shorter than ".bmp" itself
+  const char* tail = path.data() + path.size() - 4;
+  constexpr char kExtension[] = ".bmp";
+  for (int i = 0; i < 4; ++i) {
+    char c = tail[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i]) return false;
   }
-  return tail == ".bmp";
+  return true;
 }
 
 }  // namespace
@@ -48,8 +51,13 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
   width = 0;
   height = 0;
 
-  std::string path = entry;
-  while (!path.empty() && IsTrailingBlank(path.back())) path.pop_back();
+  // The entry is used as it is unless it ends in blanks: no copy is made
+  // for the usual name.
+  std::size_t length = entry.size();
+  while (length > 0 && IsTrailingBlank(entry[length - 1])) --length;
+  std::string trimmed;
+  if (length != entry.size()) trimmed = entry.substr(0, length);
+  const std::string& path = length != entry.size() ? trimmed : entry;
   if (!HasBmpExtension(path)) return messages::kNotBmp;
 
   const ReadResult file = ReadWholeFile(pool_, path, 0);

@@ -203,6 +203,82 @@ TEST_F(CliTest, FailingSecondFileEndsTheRunAfterTheFirstFilesOutputs) {
                                                            "a.bmp", "c.bmp", "wide.bmp"}));
 }
 
+// Pictures that differ from each other, in size as well, so that the
+// threads finish in another order than they started.
+std::string PictureName(int n, const char* extension) {
+  std::string name = "p";
+  name += std::to_string(n);
+  name += extension;
+  return name;
+}
+
+void VariedPictures(const TempDir& dir, int count) {
+  for (int n = 0; n < count; ++n) {
+    const int width = 8 + 4 * ((n * 37) % 100);
+    const int height = 8 + (n * 53) % 200;
+    WriteBytes(dir.File(PictureName(n, ".bmp")), MakeBmp(width, height, [n](int x, int y) {
+                 return Rgb{static_cast<uint8_t>(x * (n + 3)), static_cast<uint8_t>(y * 7 + n * 20),
+                            static_cast<uint8_t>((x ^ y) * 5)};
+               }));
+  }
+}
+
+TEST_F(CliTest, ParallelRunWritesAndPrintsWhatARunOneByOneDoes) {
+  constexpr int kCount = 9;
+  VariedPictures(dir, kCount);
+  fs::create_directory(dir.path() / "one");
+  fs::create_directory(dir.path() / "many");
+  std::vector<std::string> names;
+  for (int n = 0; n < kCount; ++n) names.push_back(PictureName(n, ".bmp"));
+  auto run = [&](const std::string& jobs, const std::string& folder) {
+    std::vector<std::string> args = {"-j", jobs, "-o", folder, "--check-bitmap", "yes",
+                                     "--intermediate", "yes", "--tiles", "yes", "--colours", "5"};
+    args.insert(args.end(), names.begin(), names.end());
+    return RunConvert(dir, args);
+  };
+  const RunResult one = run("1", "one");
+  const RunResult many = run("3", "many");
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(many.status, 0) << many.err;
+  // The same lines but for the output folder's name.
+  auto withoutFolder = [](const std::string& text, const std::string& folder) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+      if (text.compare(at, folder.size(), folder) == 0) {
+        at += folder.size();
+      } else {
+        kept += text[at++];
+      }
+    }
+    return kept;
+  };
+  EXPECT_EQ(withoutFolder(many.out, "many/"), withoutFolder(one.out, "one/"));
+  EXPECT_NE(many.out.find("many/p8.S60"), std::string::npos);
+  ASSERT_EQ(Listing(dir.path() / "one"), Listing(dir.path() / "many"));
+  EXPECT_EQ(Listing(dir.path() / "one").size(), 3u * kCount);
+  for (const std::string& name : Listing(dir.path() / "one")) {
+    EXPECT_EQ(ReadBytes(dir.File("one/" + name)), ReadBytes(dir.File("many/" + name))) << name;
+  }
+}
+
+TEST_F(CliTest, ParallelRunEndsWithTheFirstFailureInListOrder) {
+  VariedPictures(dir, 4);
+  Picture("wide.bmp", 600, 8);
+  // The missing file fails at once, but it comes after the wide picture, whose
+  // failure is therefore the outcome; the files before it are complete, and
+  // as in a run of one file after another nothing after it is written.
+  const RunResult run =
+      RunConvert(dir, {"-j3", "p0.bmp", "p1.bmp", "wide.bmp", "missing.bmp", "p2.bmp", "p3.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "wide.bmp: 横幅が５１２を超えています\n");
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p0.bmp -> p0.S60 p0.S61",
+                                                      "p1.bmp -> p1.S60 p1.S61",
+                                                      "横幅が５１２を超えています"}));
+  for (const char* name : {"p0.S60", "p0.S61", "p1.S60", "p1.S61"}) ExpectPageImage(name);
+  EXPECT_FALSE(fs::exists(dir.path() / "p2.S60"));
+  EXPECT_FALSE(fs::exists(dir.path() / "p3.S60"));
+}
+
 TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   Picture("a.bmp");
   Picture("b.bmp");
@@ -264,6 +340,10 @@ TEST_F(CliTest, UsageErrorsConvertNothing) {
       {"-x.bmp"},
       {"a.bmp", "--tiles"},
       {"a.bmp", "-o"},
+      {"-j", "0", "a.bmp"},
+      {"--jobs=257", "a.bmp"},
+      {"-jx", "a.bmp"},
+      {"a.bmp", "-j"},
   };
   for (const auto& args : cases) {
     const RunResult run = RunConvert(dir, args);
