@@ -19,8 +19,7 @@ rng = random.Random(6)
 
 # Settings byte 0: bit 0 interlace, 1 colourZeroBlack, 2 forceWhite,
 # 3 intermediateColours, 4 tiles, 5-6 paletteMode, 7 write the outputs.
-# Byte 1: 0..239 give 2 + byte % 3 colours, 240..251 give 5..16 (on inputs of
-# at most 300 bytes; 4 on larger ones).
+# Byte 1: 0..239 give 2 + byte % 3 colours, 240..251 give 5..16.
 def settings(interlace=1, zero_black=1, white=0, inter=0, tiles=0, mode=0, write=0, colours=4):
     flags = interlace | zero_black << 1 | white << 2 | inter << 3 | tiles << 4 | mode << 5 | write << 7
     return bytes([flags, colours - 2 if colours <= 4 else 240 + colours - 5])
@@ -63,7 +62,8 @@ seeds = {
     'valid-64x48-noise-inter': settings(inter=1, mode=1) + bitmap(64, 48, noise),
     'valid-100x60-modeC': settings(mode=2, colours=3, zero_black=0) + bitmap(100, 60, gradient),
     'valid-32x32-white-2col': settings(white=1, colours=2) + bitmap(32, 32, white),
-    'valid-40x24-bands': settings(colours=3, mode=3, tiles=1, inter=1) + bitmap(40, 24, bands),
+    'valid-40x24-bands-16col': settings(colours=16, mode=3, tiles=1, inter=1) + bitmap(40, 24, bands),
+    'valid-64x64-noise-12col': settings(colours=12, tiles=1, white=1) + bitmap(64, 64, noise),
     'valid-8x8-bands-16col': settings(colours=16, mode=3, tiles=1, inter=1) + bitmap(8, 8, bands),
     'valid-8x8-noise-9col': settings(colours=9, mode=1, white=1) + bitmap(8, 8, noise),
     'valid-8x8-flat-16col-nonblack': settings(colours=16, zero_black=0, tiles=1) + bitmap(8, 8, flat),

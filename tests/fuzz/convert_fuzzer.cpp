@@ -8,13 +8,6 @@
 //           240..251 give 5..16 and 252..255 give 4
 //   rest:   the source file, saved as "source.bmp" in a folder of its own
 //
-// The palette search's work grows with the palette size times the number of
-// distinct colours, and under the sanitizers 16 entries on a picture of a
-// few hundred colours take minutes. So palettes of more than 4 entries are
-// tried only on inputs of at most kLargePaletteLimit bytes (an 8 x 8 picture
-// with its header), where they still finish in seconds, and otherwise fall
-// back to 4.
-//
 // One converter lives for the whole process, as in the dialog, and converts
 // file 0 of its list again and again. Besides the sanitizers, a few
 // properties of the result are checked; a failing one aborts.
@@ -53,11 +46,9 @@ struct Session {
 
 Session* session = nullptr;
 
-constexpr size_t kLargePaletteLimit = 300;
-
-int32_t ColourCountFor(uint8_t selector, size_t fileLength) {
+int32_t ColourCountFor(uint8_t selector) {
   if (selector < 240) return 2 + selector % 3;
-  if (selector < 252 && fileLength <= kLargePaletteLimit) return 5 + (selector - 240);
+  if (selector < 252) return 5 + (selector - 240);
   return 4;
 }
 
@@ -158,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool writeOutputs = (flags & 0x80) != 0;
   const uint8_t* body = data + 2;
   const size_t length = size - 2;
-  s.settings.colourCount = ColourCountFor(data[1], length);
+  s.settings.colourCount = ColourCountFor(data[1]);
 
   // The same file is rewritten in place for every input.
   if (::ftruncate(s.sourceFd, static_cast<off_t>(length)) != 0) Fail("cannot size the source");
