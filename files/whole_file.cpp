@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -93,19 +94,39 @@ bool WriteFully(int fd, const uint8_t* bytes, int64_t length) {
   return true;
 }
 
-// A name beside the target that no other writer of this process or of
-// another one picks at the same moment.
-std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
+// A short name in the target's folder that no other writer of this process
+// or of another one picks at the same moment. It does not grow with the
+// target's name, so a target whose name is near the system's limit still has
+// room for its temporary file.
+std::string TemporaryNameIn(const std::string& folder, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   const unsigned serial = counter.fetch_add(1, std::memory_order_relaxed);
-  return path + ".pixolo-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + "-" +
+  return folder + "/.pixolo-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + "-" +
          std::to_string(attempt) + ".tmp";
+}
+
+// The file that a write to `path` replaces: a symbolic link is followed to
+// the file it names, so the link stays and its file gets the new bytes. A
+// link that leads nowhere is replaced itself.
+std::string ResolvedTarget(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
 }
 
 }  // namespace
 
 ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t slack) {
   ReadResult result;
+  // The system would stop the name at a zero byte and open another file.
+  if (path.find('\0') != std::string::npos) {
+    result.message = messages::kCannotOpen;
+    return result;
+  }
   // O_NONBLOCK keeps a named pipe without a writer from holding the open;
   // only regular files are read below.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -118,6 +139,9 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
     result.message = messages::kCannotOpen;
     return result;
   }
+  // A regular file is read in the ordinary blocking way.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   if (info.st_size > std::numeric_limits<int32_t>::max()) {
     result.message = messages::kNoMemory;
     return result;
@@ -143,27 +167,31 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
 }
 
 std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
-  if (path.empty() || length < 0) return messages::kCannotCreate;
+  if (path.empty() || path.find('\0') != std::string::npos || length < 0) {
+    return messages::kCannotCreate;
+  }
+  const std::string target = ResolvedTarget(path);
 
   // An existing target that may not be written stays as it is, and a
-  // replaced one keeps its permissions.
+  // replaced one keeps its permissions. Only regular files are replaced: a
+  // folder, a named pipe or a device of that name is left alone.
   mode_t mode = 0666;
   bool keepMode = false;
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (::stat(target.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode) ||
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       return messages::kCannotCreate;
     }
-    if (S_ISREG(existing.st_mode)) {
-      mode = existing.st_mode & 07777;
-      keepMode = true;
-    }
+    mode = existing.st_mode & 07777;
+    keepMode = true;
   }
 
+  const std::string folder = DirectoryOf(target);
   std::string temporary;
   int fd = -1;
   for (unsigned attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = TemporaryNameFor(path, attempt);
+    temporary = TemporaryNameIn(folder, attempt);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -174,7 +202,7 @@ std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t 
   if (written && keepMode) written = ::fchmod(fd, mode) == 0;
   if (written) written = ::fsync(fd) == 0;
   written = file.Close() && written;
-  if (written) written = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (written) written = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());
     return messages::kCannotCreate;

@@ -1,0 +1,180 @@
+// Feeds arbitrary bytes through the converter as a source bitmap.
+//
+// Input layout:
+//   byte 0: bit 0 interlace, bit 1 colourZeroBlack, bit 2 forceWhite,
+//           bit 3 intermediateColours, bit 4 tiles, bits 5-6 paletteMode,
+//           bit 7 also write the page images and the check bitmap
+//   byte 1: colourCount; 0..239 give 2 + byte % 3 (the dialog's list),
+//           240..251 give 5..16 and 252..255 give 4
+//   rest:   the source file, saved as "source.bmp" in a folder of its own
+//
+// One converter lives for the whole process, as in the dialog, and converts
+// file 0 of its list again and again. Besides the sanitizers, a few
+// properties of the result are checked; a failing one aborts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "engine/image_converter.h"
+#include "files/check_bitmap_writer.h"
+#include "files/page_image_writer.h"
+#include "files/scratch_pool.h"
+#include "files/whole_file.h"
+
+namespace {
+
+using namespace pixolo;
+
+struct Session {
+  std::string folder;
+  std::string source;
+  std::string outputBase;
+  int sourceFd = -1;
+  ScratchPool pool;
+  FileList files;
+  ConversionSettings settings;
+  std::unique_ptr<ImageConverter> converter;
+};
+
+Session* session = nullptr;
+
+int32_t ColourCountFor(uint8_t selector) {
+  if (selector < 240) return 2 + selector % 3;
+  if (selector < 252) return 5 + (selector - 240);
+  return 4;
+}
+
+void Fail(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "convert_fuzzer: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+void RemoveFolder() {
+  if (session == nullptr) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(session->folder, ignored);
+}
+
+bool IsKnownMessage(const std::string& message) {
+  static const char* const kMessages[] = {
+      messages::kNotBmp,           messages::kFileNotFound,    messages::kCannotOpen,
+      messages::kNoMemory,         messages::kReadError,       messages::kWidthNotMultipleOf4,
+      messages::kWidthOver512,     messages::kHeightOver212,   messages::kHeightOver424,
+      messages::kTooSmall,         messages::kUnsupportedFormat,
+  };
+  for (const char* known : kMessages) {
+    if (message == known) return true;
+  }
+  return false;
+}
+
+// What every accepted conversion must leave behind, whatever the picture.
+void CheckResult(const ImageConverter& c, const ConversionSettings& s) {
+  if (c.width < kMinPictureSide || c.width > kPlaneWidth || c.width % 4 != 0 ||
+      c.height < kMinPictureSide || c.height > (s.interlace ? kPlaneHeight : kNonInterlacedMaxHeight)) {
+    Fail("accepted a picture of impossible size");
+  }
+  for (int row = 0; row < kPlaneHeight; ++row) {
+    for (int column = 0; column < kPlaneWidth; ++column) {
+      if (c.indexPlane[row][column] >= s.colourCount) Fail("index past the palette");
+    }
+  }
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int32_t tile = c.tilePlane[y][x];
+      if (tile != 0 && (tile < 256 || tile >= 256 + s.colourCount)) Fail("tile index out of range");
+      const int32_t weight = c.carryWeightPlane[y][x];
+      if (weight < 0 || weight > 254) Fail("carry weight out of range");
+      for (int k = 0; k < 3; ++k) {
+        if (c.workGrid[y][x][k] < 0 || c.workGrid[y][x][k] > 255) Fail("colour out of range");
+      }
+    }
+  }
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const int32_t level = c.palette[i].levels[k];
+      if (level < 0 || level > 7) Fail("palette level out of range");
+      if (c.palette[i].rgb8[k] != level * 255 / 7) Fail("palette rgb8 does not match its level");
+      if (i >= s.colourCount && level != 0) Fail("palette entry past the count is not black");
+    }
+  }
+}
+
+// A refused picture leaves blank planes behind.
+void CheckRefused(const ImageConverter& c) {
+  for (int i = 0; i < kBitmapHeaderSize; ++i) {
+    if (c.previewBitmap[i] != 0 || c.checkBitmap[i] != 0) Fail("header copied from a refused file");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  session = new Session;
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / "pixolo-fuzz-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder", pattern);
+  session->folder = pattern;
+  session->source = session->folder + "/source.bmp";
+  session->outputBase = session->folder + "/source";
+  session->sourceFd = ::open(session->source.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (session->sourceFd < 0) Fail("cannot make the source file", session->source);
+  session->files.Assign({session->source});
+  session->converter =
+      std::make_unique<ImageConverter>(session->files, session->settings, session->pool);
+  std::atexit(RemoveFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  Session& s = *session;
+  const uint8_t flags = data[0];
+  s.settings.interlace = flags & 1;
+  s.settings.colourZeroBlack = (flags >> 1) & 1;
+  s.settings.forceWhite = (flags >> 2) & 1;
+  s.settings.intermediateColours = (flags >> 3) & 1;
+  s.settings.tiles = (flags >> 4) & 1;
+  s.settings.paletteMode = (flags >> 5) & 3;
+  const bool writeOutputs = (flags & 0x80) != 0;
+  const uint8_t* body = data + 2;
+  const size_t length = size - 2;
+  s.settings.colourCount = ColourCountFor(data[1]);
+
+  // The same file is rewritten in place for every input.
+  if (::ftruncate(s.sourceFd, static_cast<off_t>(length)) != 0) Fail("cannot size the source");
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t put = ::pwrite(s.sourceFd, body + done, length - done, static_cast<off_t>(done));
+    if (put <= 0) Fail("cannot write the source");
+    done += static_cast<size_t>(put);
+  }
+
+  ImageConverter& converter = *s.converter;
+  const std::string message = converter.Convert(0);
+  if (message.empty()) {
+    CheckResult(converter, s.settings);
+  } else {
+    if (!IsKnownMessage(message)) Fail("unknown message", message);
+    CheckRefused(converter);
+  }
+  s.pool.Release();
+
+  if (message.empty() && writeOutputs) {
+    const std::string pages = WritePageImages(converter, s.outputBase);
+    if (!pages.empty()) Fail("page images not written", pages);
+    const std::string check = WriteCheckBitmap(converter, s.outputBase);
+    if (!check.empty()) Fail("check bitmap not written", check);
+  }
+  return 0;
+}
