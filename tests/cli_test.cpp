@@ -1,6 +1,8 @@
 // End-to-end runs of the pixolo-convert program on generated bitmaps.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +35,7 @@ namespace fs = std::filesystem;
 
 struct RunResult {
   int status = -1;  // exit status, -1 when the program did not exit normally
+  bool timedOut = false;  // killed at the deadline
   std::string out;
   std::string err;
 
@@ -48,8 +52,10 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the program in `folder` with `args`, catching its output in files.
-RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args) {
+// Runs the program in `folder` with `args`, catching its output in files. A
+// program still running after `deadline` is killed.
+RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
   const fs::path outPath = folder.path() / ".stdout";
   const fs::path errPath = folder.path() / ".stderr";
   posix_spawn_file_actions_t actions;
@@ -74,7 +80,18 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
     return run;
   }
   int wait = 0;
-  while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &wait, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= end) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::usleep(2000);
   }
   if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
   run.out = ReadText(outPath);
@@ -321,6 +338,79 @@ TEST_F(CliTest, DoubleDashEndsTheOptions) {
   ExpectPageImage("-x.S61");
 }
 
+// Names with blanks, Japanese names and names that look like options: each
+// file's outputs go beside it under its own name.
+TEST_F(CliTest, UnusualNamesGetTheirOutputsBesideThem) {
+  fs::create_directory(dir.path() / "my pictures");
+  fs::create_directory(dir.path() / "写真 フォルダ");
+  const std::vector<std::string> sources = {"my pictures/cat picture.bmp", "写真 フォルダ/猫の絵.bmp",
+                                            "-pic.bmp", "--help.bmp", "写真 フォルダ/-o.BMP"};
+  for (const std::string& source : sources) Picture(source);
+
+  std::vector<std::string> args = {"--check-bitmap", "yes", "--"};
+  args.insert(args.end(), sources.begin(), sources.end());
+  const RunResult run = RunConvert(dir, args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.OutLines(),
+            (std::vector<std::string>{
+                "my pictures/cat picture.bmp -> my pictures/cat picture.S60 "
+                "my pictures/cat picture.S61 my pictures/TEST_cat picture.bmp",
+                "写真 フォルダ/猫の絵.bmp -> 写真 フォルダ/猫の絵.S60 写真 フォルダ/猫の絵.S61 "
+                "写真 フォルダ/TEST_猫の絵.bmp",
+                "-pic.bmp -> -pic.S60 -pic.S61 TEST_-pic.bmp",
+                "--help.bmp -> --help.S60 --help.S61 TEST_--help.bmp",
+                "写真 フォルダ/-o.BMP -> 写真 フォルダ/-o.S60 写真 フォルダ/-o.S61 "
+                "写真 フォルダ/TEST_-o.bmp",
+                "終了しました"}));
+  for (const char* page : {"my pictures/cat picture.S60", "my pictures/cat picture.S61",
+                           "写真 フォルダ/猫の絵.S60", "写真 フォルダ/猫の絵.S61", "-pic.S60",
+                           "-pic.S61", "--help.S60", "--help.S61", "写真 フォルダ/-o.S60",
+                           "写真 フォルダ/-o.S61"}) {
+    ExpectPageImage(page);
+  }
+  EXPECT_EQ(Listing(dir.path() / "写真 フォルダ"),
+            (std::vector<std::string>{"-o.BMP", "-o.S60", "-o.S61", "TEST_-o.bmp",
+                                      "TEST_猫の絵.bmp", "猫の絵.S60", "猫の絵.S61", "猫の絵.bmp"}));
+}
+
+// A folder or a named pipe under a bitmap's name is a file that fails: a
+// message and exit status 1, at once, and nothing after it is converted.
+TEST_F(CliTest, FolderOrPipeNamedLikeABitmapFailsWithoutWaiting) {
+  Picture("a.bmp");
+  Picture("b.bmp");
+  struct Case {
+    const char* kind;
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      {"folder", {"x.bmp", "a.bmp"}, {"ファイルをオープンできません"}},
+      {"pipe", {"x.bmp", "a.bmp"}, {"ファイルをオープンできません"}},
+      {"pipe",
+       {"-j2", "b.bmp", "x.bmp", "a.bmp"},
+       {"b.bmp -> b.S60 b.S61", "ファイルをオープンできません"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + (" " + c.args[0]));
+    fs::remove_all(dir.path() / "x.bmp");
+    fs::remove(dir.path() / "b.S60");
+    fs::remove(dir.path() / "b.S61");
+    if (std::string(c.kind) == "folder") {
+      fs::create_directory(dir.path() / "x.bmp");
+    } else {
+      ASSERT_EQ(::mkfifo(dir.File("x.bmp").c_str(), 0644), 0);
+    }
+    const RunResult run = RunConvert(dir, c.args, std::chrono::seconds(10));
+    ASSERT_FALSE(run.timedOut) << "the program did not come back";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "x.bmp: ファイルをオープンできません\n");
+    EXPECT_EQ(run.OutLines(), c.out);
+    EXPECT_FALSE(fs::exists(dir.path() / "x.S60"));
+    EXPECT_FALSE(fs::exists(dir.path() / "a.S60"));
+  }
+}
+
 TEST_F(CliTest, UsageErrorsConvertNothing) {
   Picture("a.bmp");
   const std::vector<std::string> cases[] = {
@@ -338,6 +428,7 @@ TEST_F(CliTest, UsageErrorsConvertNothing) {
       {"--check-bitmap", "maybe", "a.bmp"},
       {"--bogus", "a.bmp"},
       {"-x.bmp"},
+      {"a.bmp", "-pic.bmp"},
       {"a.bmp", "--tiles"},
       {"a.bmp", "-o"},
       {"-j", "0", "a.bmp"},
