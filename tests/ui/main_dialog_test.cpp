@@ -79,6 +79,43 @@ class QuitCounter : public QObject {
   const MainDialog& dialog_;
 };
 
+// Runs a step in each of the batch's event pumps, which follow the files one
+// by one; the step learns how many of the sources have their page image
+// written so far, which tells which file the pump follows. Each pump handles
+// the one call that was waiting when it started, and that call posts the
+// next, so the step runs once in every pump.
+class PumpHook : public QObject {
+ public:
+  PumpHook(const MainDialog& dialog, QStringList sources, std::function<void(int)> step)
+      : dialog_(dialog), sources_(std::move(sources)), step_(std::move(step)) {
+    Post();
+  }
+  int runs = 0;
+
+ private:
+  void Post() { QMetaObject::invokeMethod(this, [this] { Run(); }, Qt::QueuedConnection); }
+  void Run() {
+    if (dialog_.busy()) {
+      batchSeen_ = true;
+      ++runs;
+      step_(Written());
+    } else if (batchSeen_) {
+      return;  // the batch is over
+    }
+    Post();
+  }
+  int Written() const {
+    int n = 0;
+    while (n < sources_.size() && QFileInfo::exists(sources_[n].chopped(4) + ".S60")) ++n;
+    return n;
+  }
+
+  const MainDialog& dialog_;
+  QStringList sources_;
+  std::function<void(int)> step_;
+  bool batchSeen_ = false;
+};
+
 uint32_t PreviewFileSizeField(MainDialog& dialog) {
   const auto& bitmap = dialog.converter().previewBitmap;
   return static_cast<uint32_t>(bitmap[2] | bitmap[3] << 8 | bitmap[4] << 16 | bitmap[5] << 24);
@@ -104,6 +141,8 @@ class MainDialogTest : public QObject {
   Q_OBJECT
 
  private:
+  static constexpr int kEveryPump = -1;
+
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<MainDialog> dialog_;
 
@@ -439,6 +478,31 @@ class MainDialogTest : public QObject {
     QCOMPARE(answerer.texts, QStringList({"終了しました", "終了しました"}));
   }
 
+  void dropOfTheMostFilesIsTaken() {
+    // Only the first file exists: the preview converts no other.
+    const QString first = WriteBmp("pic.bmp", 64, 48, {255, 255, 255});
+    constexpr int kMost = pixolo::FileList::kLimit - 1;
+    QList<QUrl> urls;
+    urls.reserve(kMost);
+    urls << QUrl::fromLocalFile(first);
+    const QString base = QString::fromStdString(dir_->File("many"));
+    for (int i = 1; i < kMost; ++i) urls << QUrl::fromLocalFile(base + QString::number(i) + ".bmp");
+    MessageBoxAnswerer answerer;
+    DropUrls(urls);
+    QCOMPARE(answerer.texts, QStringList{});
+    auto* list = Control<QListWidget>(1000);
+    QCOMPARE(list->count(), kMost);
+    QCOMPARE(dialog_->fileList().count(), kMost);
+    QCOMPARE(list->item(0)->text(), first);
+    QCOMPARE(Encoded(dialog_->fileList().Entry(0)), first);
+    const QString last = base + QString::number(kMost - 1) + ".bmp";
+    QCOMPARE(list->item(kMost - 1)->text(), last);
+    QCOMPARE(Encoded(dialog_->fileList().Entry(kMost - 1)), last);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(first)));
+    QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 255, 255));
+    QCOMPARE(dialog_->pool().count(), 0);
+  }
+
   void dropOfTooManyFilesIsRefused() {
     Drop({WriteBmp("pic.bmp", 64, 48, {255, 255, 255})});
     const uint32_t previewBefore = PreviewFileSizeField(*dialog_);
@@ -461,7 +525,8 @@ class MainDialogTest : public QObject {
 
   void batchOutcomes_data() {
     QTest::addColumn<QStringList>("kinds");  // "good", "wide" (600 dots) or "text"
-    QTest::addColumn<QString>("during");     // what happens in the first event pump
+    QTest::addColumn<QString>("during");     // what the user does during the batch
+    QTest::addColumn<int>("atFile");         // in the pump after this file; kEveryPump
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("lastConverted");  // the file the preview shows, -1: black
     QTest::addColumn<int>("result");         // -1: the dialog stays open
@@ -469,26 +534,33 @@ class MainDialogTest : public QObject {
 
     const QStringList three = {"good", "good", "good"};
     const QStringList five = {"good", "good", "good", "good", "good"};
-    QTest::newRow("empty list") << QStringList{} << "" << "ファイルを指定して下さい" << -1 << -1 << 0;
-    QTest::newRow("three good files") << three << "" << "終了しました" << 2 << -1 << 3;
-    QTest::newRow("second file too wide") << QStringList{"good", "wide", "good"} << ""
+    QTest::newRow("empty list") << QStringList{} << "" << 0 << "ファイルを指定して下さい" << -1 << -1 << 0;
+    QTest::newRow("three good files") << three << "" << 0 << "終了しました" << 2 << -1 << 3;
+    QTest::newRow("second file too wide") << QStringList{"good", "wide", "good"} << "" << 0
                                           << "横幅が５１２を超えています" << -1 << -1 << 1;
-    QTest::newRow("first file not a bitmap") << QStringList{"text", "good"} << ""
+    QTest::newRow("first file not a bitmap") << QStringList{"text", "good"} << "" << 0
                                              << "ＢＭＰファイルを指定して下さい" << -1 << -1 << 0;
-    QTest::newRow("exit during five files") << five << "exit" << "停止しました" << 0
+    QTest::newRow("exit during five files") << five << "exit" << 0 << "停止しました" << 0
                                             << int(QDialog::Accepted) << 1;
-    QTest::newRow("close during five files") << five << "close" << "停止しました" << 0
+    QTest::newRow("close during five files") << five << "close" << 0 << "停止しました" << 0
                                              << int(QDialog::Rejected) << 1;
-    QTest::newRow("escape finishes the batch first") << five << "escape" << "終了しました" << 4
+    QTest::newRow("close during the last file") << five << "close" << 4 << "終了しました" << 4
+                                                << int(QDialog::Rejected) << 5;
+    QTest::newRow("exit during the last file") << five << "exit" << 4 << "終了しました" << 4
+                                               << int(QDialog::Accepted) << 5;
+    QTest::newRow("escape finishes the batch first") << five << "escape" << 0 << "終了しました" << 4
                                                      << int(QDialog::Rejected) << 5;
-    QTest::newRow("second convert click") << three << "convert" << "終了しました" << 2 << -1 << 3;
-    QTest::newRow("quit request") << five << "quit" << "終了しました" << 4 << -1 << 5;
-    QTest::newRow("drop during the batch") << three << "drop" << "終了しました" << 2 << -1 << 3;
+    QTest::newRow("second convert click") << three << "convert" << 0 << "終了しました" << 2 << -1 << 3;
+    QTest::newRow("convert clicked after every file") << five << "convert" << kEveryPump
+                                                      << "終了しました" << 4 << -1 << 5;
+    QTest::newRow("quit request") << five << "quit" << 0 << "終了しました" << 4 << -1 << 5;
+    QTest::newRow("drop during the batch") << three << "drop" << 0 << "終了しました" << 2 << -1 << 3;
   }
 
   void batchOutcomes() {
     QFETCH(QStringList, kinds);
     QFETCH(QString, during);
+    QFETCH(int, atFile);
     QFETCH(QString, message);
     QFETCH(int, lastConverted);
     QFETCH(int, result);
@@ -521,12 +593,20 @@ class MainDialogTest : public QObject {
       };
     }
     if (during == "drop") action = [this] { Drop({WriteBmp("late.bmp", 64, 48, {0, 0, 0})}); };
-    // Queued now, so it runs in the batch's first event pump.
-    if (action) QMetaObject::invokeMethod(dialog_.get(), action, Qt::QueuedConnection);
+    int actions = 0;
+    PumpHook hook(*dialog_, files, [&](int written) {
+      if (action && (atFile == kEveryPump || (written == atFile + 1 && actions == 0))) {
+        ++actions;
+        action();
+      }
+    });
 
     QuitCounter quits(*dialog_);
     MessageBoxAnswerer answerer;
     convert->click();
+    // One pump after every written file; the action ran where it was meant to.
+    QCOMPARE(hook.runs, written);
+    if (action) QCOMPARE(actions, atFile == kEveryPump ? written : 1);
 
     QCOMPARE(answerer.texts, QStringList{message});
     QCOMPARE(answerer.captions, QStringList{QCoreApplication::applicationName()});
@@ -559,6 +639,59 @@ class MainDialogTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(quits.duringBatch, 0);
     QCOMPARE(quits.afterBatch, during == "quit" ? 1 : 0);
+  }
+
+  void optionChangeDuringBatchAppliesToLaterFiles_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("interlace off") << 1005;
+    QTest::newRow("force white") << 1007;
+  }
+
+  // The option is clicked in the pump after the second of four black
+  // pictures. Black pictures get an all-black palette, or with white forced
+  // (black, black, black, white), whose last entry is stored as 0x77 0x07 at
+  // the end of the page image.
+  void optionChangeDuringBatchAppliesToLaterFiles() {
+    QFETCH(int, button);
+    QStringList files;
+    for (int i = 0; i < 4; ++i) files << WriteBmp(QStringLiteral("black%1.bmp").arg(i), 16 + 8 * i, 24, {0, 0, 0});
+    Drop(files);
+
+    uint32_t previewAfterClick = 0;
+    int poolAfterClick = -1;
+    int clicks = 0;
+    PumpHook hook(*dialog_, files, [&](int written) {
+      if (written != 2 || clicks++ > 0) return;
+      Click(button);
+      previewAfterClick = PreviewFileSizeField(*dialog_);
+      poolAfterClick = dialog_->pool().count();
+    });
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+
+    QCOMPARE(answerer.texts, QStringList{"終了しました"});
+    QCOMPARE(clicks, 1);
+    QVERIFY(Control<QRadioButton>(button)->isChecked());
+    if (button == 1005) QCOMPARE(dialog_->settings().interlace, 0);
+    if (button == 1007) QCOMPARE(dialog_->settings().forceWhite, 1);
+    // The click converted file 0 again for the preview and released its block;
+    // the batch then went on and the preview shows its last file.
+    QCOMPARE(previewAfterClick, uint32_t(FileSize(files[0])));
+    QCOMPARE(poolAfterClick, 0);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[3])));
+    QCOMPARE(dialog_->pool().count(), 0);
+
+    for (int i = 0; i < files.size(); ++i) {
+      const bool changed = i >= 2;
+      const QString base = files[i].chopped(4);
+      const std::vector<uint8_t> page = pixolo::test::ReadBytes((base + ".S60").toStdString());
+      QCOMPARE(page.size(), std::size_t(pixolo::kPageImageSize));
+      const bool interlaced = QFileInfo::exists(base + ".S61");
+      const bool whiteLast = page[page.size() - 2] == 0x77 && page[page.size() - 1] == 0x07;
+      QVERIFY2(interlaced == (button == 1005 ? !changed : true), qPrintable(base));
+      QVERIFY2(whiteLast == (button == 1007 && changed), qPrintable(base));
+      QVERIFY(std::all_of(page.end() - 8, page.end() - 2, [](uint8_t b) { return b == 0; }));
+    }
   }
 
   void exitWhileIdleClosesAtOnce() {
