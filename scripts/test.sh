@@ -9,10 +9,26 @@ bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 
+# Runs one build folder's tests and adds their counts to the totals printed
+# at the end.
+passed=0
+failed=0
+run_tests() {
+  local log="$1/ctest-summary.log"
+  ctest --test-dir "$1" --output-on-failure -j2 | tee "$log"
+  local line
+  line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  local failures total
+  failures=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - failures))
+  failed=$((failed + failures))
+}
+
 echo "== Normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXOLO_WERROR=ON > /dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j2
+run_tests build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXOLO_SANITIZE=ON \
@@ -23,7 +39,7 @@ cmake --build build-asan
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
-ctest --test-dir build-asan --output-on-failure -j2
+run_tests build-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 if command -v clang++ > /dev/null 2>&1; then
@@ -48,3 +64,6 @@ if command -v clang++ > /dev/null 2>&1; then
 else
   echo "== clang++ not found: the convert fuzzer is not run"
 fi
+
+echo "== Both test runs together"
+echo "Summary: $passed passed, $failed failed"
