@@ -562,8 +562,9 @@ class PaletteSearch {
 // to every bin, the green term and the blue term. The terms are read from the
 // distance table itself: between colours that differ in one channel only, the
 // other two terms are 0.
-void BuildBinDistances(const int32_t* bins, int32_t count, int32_t padded,
-                       const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
+inline __attribute__((always_inline)) void BuildBinDistancesBody(
+    const int32_t* bins, int32_t count, int32_t padded,
+    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
   constexpr int32_t kShift[3] = {6, 3, 0};
   alignas(32) int16_t term[3][8][kCubeColours];
   for (int32_t ch = 0; ch < 3; ++ch) {
@@ -588,11 +589,26 @@ void BuildBinDistances(const int32_t* bins, int32_t count, int32_t padded,
   }
 }
 
+void BuildBinDistancesPlain(const int32_t* bins, int32_t count, int32_t padded,
+                            const int32_t (&distanceTable)[kCubeColours][kCubeColours],
+                            Space& space) {
+  BuildBinDistancesBody(bins, count, padded, distanceTable, space);
+}
+
+#if PIXOLO_X86
+__attribute__((target("avx2"))) void BuildBinDistancesAvx2(
+    const int32_t* bins, int32_t count, int32_t padded,
+    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
+  BuildBinDistancesBody(bins, count, padded, distanceTable, space);
+}
+#endif
+
 // Gathers the non-empty bins: their weights, the weights scaled for the
 // savings sweep, and the distances of every cube colour to each of them.
 // Returns the shift by which the scaled weights were divided.
 int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
-                    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
+                    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space,
+                    ImageConverter::VectorLevel level) {
   int32_t bins[kCubeColours];
   int32_t count = 0;
   for (int32_t bin = 0; bin < kCubeColours; ++bin) {
@@ -618,7 +634,15 @@ int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
   }
 
   // binDistances[e][i] = distanceTable[e][bins[i]].
-  BuildBinDistances(bins, count, padded, distanceTable, space);
+#if PIXOLO_X86
+  if (level == ImageConverter::VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
+    BuildBinDistancesAvx2(bins, count, padded, distanceTable, space);
+    return shift;
+  }
+#else
+  (void)level;
+#endif
+  BuildBinDistancesPlain(bins, count, padded, distanceTable, space);
   return shift;
 }
 
@@ -630,7 +654,7 @@ void ImageConverter::SearchPalette() {
 
   for (PaletteEntry& entry : palette) entry.levels = {0, 0, 0};
   const int32_t shift =
-      PrepareBins(histogram, distanceTable, paletteSearchSpace);
+      PrepareBins(histogram, distanceTable, paletteSearchSpace, vectorLevel);
   PaletteSearch search(palette, paletteSearchSpace, colourCount, shift, vectorLevel);
 
   // With colour 0 black, entry 0 is never searched but still shows its black.
