@@ -556,43 +556,50 @@ class PaletteSearch {
   int64_t bound_[kCubeColours]{};
 };
 
-// Writes the distances of every cube colour to eight bins, given their rows
-// of the distance table, into binDistances[*][firstBin .. firstBin + 7].
-void TransposeScalar(const int32_t* const* rows, Space& space, int32_t firstBin) {
-  for (int32_t e = 0; e < kCubeColours; ++e) {
-    int16_t* out = space.binDistances[e] + firstBin;
-    for (int32_t t = 0; t < 8; ++t) out[t] = static_cast<int16_t>(rows[t][e]);
+// The distance of two cube colours is a sum of one term per channel that
+// depends only on the two levels of that channel, so the distances of a cube
+// colour to the bins are the sum of three rows: the red term of its red level
+// to every bin, the green term and the blue term. The terms are read from the
+// distance table itself: between colours that differ in one channel only, the
+// other two terms are 0.
+inline __attribute__((always_inline)) void BuildBinDistancesBody(
+    const int32_t* bins, int32_t count, int32_t padded,
+    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
+  constexpr int32_t kShift[3] = {6, 3, 0};
+  alignas(32) int16_t term[3][8][kCubeColours];
+  for (int32_t ch = 0; ch < 3; ++ch) {
+    for (int32_t level = 0; level < 8; ++level) {
+      const int32_t* row = distanceTable[level << kShift[ch]];
+      for (int32_t i = 0; i < padded; ++i) {
+        term[ch][level][i] =
+            i < count ? static_cast<int16_t>(row[((bins[i] >> kShift[ch]) & 7) << kShift[ch]]) : 0;
+      }
+    }
+  }
+  alignas(32) int16_t redGreen[kCubeColours];
+  for (int32_t rg = 0; rg < 64; ++rg) {
+    const int16_t* red = term[0][rg >> 3];
+    const int16_t* green = term[1][rg & 7];
+    for (int32_t i = 0; i < padded; ++i) redGreen[i] = static_cast<int16_t>(red[i] + green[i]);
+    for (int32_t b = 0; b < 8; ++b) {
+      const int16_t* blue = term[2][b];
+      int16_t* out = space.binDistances[rg * 8 + b];
+      for (int32_t i = 0; i < padded; ++i) out[i] = static_cast<int16_t>(redGreen[i] + blue[i]);
+    }
   }
 }
 
+void BuildBinDistancesPlain(const int32_t* bins, int32_t count, int32_t padded,
+                            const int32_t (&distanceTable)[kCubeColours][kCubeColours],
+                            Space& space) {
+  BuildBinDistancesBody(bins, count, padded, distanceTable, space);
+}
+
 #if PIXOLO_X86
-__attribute__((target("avx2"))) void TransposeAvx2(const int32_t* const* rows, Space& space,
-                                                   int32_t firstBin) {
-  for (int32_t e0 = 0; e0 < kCubeColours; e0 += 8) {
-    __m256i r[8];
-    for (int32_t t = 0; t < 8; ++t) r[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + e0));
-    // 8 x 8 transpose: pairs, then quads, then the two 128-bit halves.
-    __m256i p[8], q[8];
-    for (int32_t t = 0; t < 8; t += 2) {
-      p[t] = _mm256_unpacklo_epi32(r[t], r[t + 1]);
-      p[t + 1] = _mm256_unpackhi_epi32(r[t], r[t + 1]);
-    }
-    for (int32_t t = 0; t < 8; t += 4) {
-      q[t] = _mm256_unpacklo_epi64(p[t], p[t + 2]);
-      q[t + 1] = _mm256_unpackhi_epi64(p[t], p[t + 2]);
-      q[t + 2] = _mm256_unpacklo_epi64(p[t + 1], p[t + 3]);
-      q[t + 3] = _mm256_unpackhi_epi64(p[t + 1], p[t + 3]);
-    }
-    for (int32_t j = 0; j < 4; ++j) {
-      const __m256i low = _mm256_permute2x128_si256(q[j], q[j + 4], 0x20);
-      const __m256i high = _mm256_permute2x128_si256(q[j], q[j + 4], 0x31);
-      // Distances fit in 16 bits, so the saturating pack keeps them as they are.
-      _mm_store_si128(reinterpret_cast<__m128i*>(space.binDistances[e0 + j] + firstBin),
-                      _mm_packs_epi32(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(space.binDistances[e0 + j + 4] + firstBin),
-                      _mm_packs_epi32(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1)));
-    }
-  }
+__attribute__((target("avx2"))) void BuildBinDistancesAvx2(
+    const int32_t* bins, int32_t count, int32_t padded,
+    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
+  BuildBinDistancesBody(bins, count, padded, distanceTable, space);
 }
 #endif
 
@@ -602,15 +609,6 @@ __attribute__((target("avx2"))) void TransposeAvx2(const int32_t* const* rows, S
 int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
                     const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space,
                     ImageConverter::VectorLevel level) {
-  static constexpr int32_t kZeroRow[kCubeColours] = {};
-  void (*transpose)(const int32_t* const* rows, Space& space, int32_t firstBin) = TransposeScalar;
-#if PIXOLO_X86
-  if (level == ImageConverter::VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
-    transpose = TransposeAvx2;
-  }
-#else
-  (void)level;
-#endif
   int32_t bins[kCubeColours];
   int32_t count = 0;
   for (int32_t bin = 0; bin < kCubeColours; ++bin) {
@@ -635,12 +633,16 @@ int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
     if (i >= count) space.weights[i] = 0;
   }
 
-  // binDistances[e][i] = distanceTable[bins[i]][e], eight bins at a time.
-  for (int32_t i0 = 0; i0 < padded; i0 += 8) {
-    const int32_t* rows[8];
-    for (int32_t t = 0; t < 8; ++t) rows[t] = i0 + t < count ? distanceTable[bins[i0 + t]] : kZeroRow;
-    transpose(rows, space, i0);
+  // binDistances[e][i] = distanceTable[e][bins[i]].
+#if PIXOLO_X86
+  if (level == ImageConverter::VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
+    BuildBinDistancesAvx2(bins, count, padded, distanceTable, space);
+    return shift;
   }
+#else
+  (void)level;
+#endif
+  BuildBinDistancesPlain(bins, count, padded, distanceTable, space);
   return shift;
 }
 
