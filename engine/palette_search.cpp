@@ -106,6 +106,11 @@ struct Kernels {
   int64_t (*trialCost)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
                        const int32_t* weights, int32_t padded, const int64_t* baseAfter,
                        int64_t saving, int64_t bestCost);
+  // The same with each weight given as two 15-bit halves, low and high
+  // (weight = low + high * 2^15); null where there is no such kernel.
+  int64_t (*trialCostSplit)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+                            const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
+                            const int64_t* baseAfter, int64_t saving, int64_t bestCost);
   // For every cube colour e not flagged in `skip`: the sum over the bins of
   // scaledWeights[i] * max(0, fixedMin[i] - binDistances[e][i]), divided by
   // 2^kSavingShift and rounded up; 0 for the flagged ones.
@@ -268,29 +273,94 @@ __attribute__((target("avx2"))) int64_t TrialCostAvx2(const int16_t* fixedMin,
   return total;
 }
 
+// As TrialCostAvx2, the products taken with madd on the two 15-bit halves of
+// the weights. A distance is at most 8191, so a pair of products is below
+// 2^29 and the 16 products of a block add up within 32 bits unsigned.
+__attribute__((target("avx2"))) int64_t TrialCostSplitAvx2(
+    const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+    const int16_t* weightLow, const int16_t* weightHigh, int32_t padded, const int64_t* baseAfter,
+    int64_t saving, int64_t bestCost) {
+  int64_t total = 0, bound = 0;
+  for (int32_t i = 0; i < padded; i += 16) {
+    // Two chains of minima, so that they overlap.
+    __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
+    __m256i other = least;
+    int32_t r = 0;
+    for (; r + 1 < rowCount; r += 2) {
+      least = _mm256_min_epi16(least,
+                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r] + i)));
+      other = _mm256_min_epi16(other,
+                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + i)));
+    }
+    if (r < rowCount) {
+      least = _mm256_min_epi16(least,
+                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r] + i)));
+    }
+    least = _mm256_min_epi16(least, other);
+    const __m256i low = _mm256_madd_epi16(
+        least, _mm256_load_si256(reinterpret_cast<const __m256i*>(weightLow + i)));
+    const __m256i high = _mm256_madd_epi16(
+        least, _mm256_load_si256(reinterpret_cast<const __m256i*>(weightHigh + i)));
+    // Pair sums wrap nowhere: every partial sum of a block is below 2^32.
+    const __m256i pairs = _mm256_hadd_epi32(low, high);  // l l h h | l l h h
+    __m128i half = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    half = _mm_hadd_epi32(half, half);  // l h l h
+    const uint64_t both = static_cast<uint64_t>(_mm_cvtsi128_si64(half));
+    total += static_cast<int64_t>((both & 0xffffffffu) + ((both >> 32) << 15));
+    if (PastBest(total, baseAfter, i >> 4, saving, bestCost, bound)) return bound;
+  }
+  return total;
+}
+
+// Each lane of a and b is below 2^31, so two lanes add up within 32 bits
+// unsigned (the pair sums of hadd); the rest is added in 64 bits. Returns
+// (total of a, total of b).
+__attribute__((target("avx2"))) inline __m128i PairTotals(__m256i a, __m256i b) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pairs = _mm256_hadd_epi32(a, b);  // a a b b | a a b b
+  const __m256i lo = _mm256_unpacklo_epi32(pairs, zero);
+  const __m256i hi = _mm256_unpackhi_epi32(pairs, zero);
+  const __m256i ab = _mm256_add_epi64(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
+  return _mm_add_epi64(_mm256_castsi256_si128(ab), _mm256_extracti128_si256(ab, 1));
+}
+
+// The weighted gains max(0, least - row) * w of 16 bins, in pairs.
+__attribute__((target("avx2"))) inline __m256i WeightedGain(__m256i least, const int16_t* row,
+                                                           __m256i w) {
+  const __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(row));
+  return _mm256_madd_epi16(_mm256_subs_epu16(least, d), w);
+}
+
+// Four colours at a time, sharing the loads of the fixed minimum and the
+// weights.
 __attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16_t* fixedMin,
                                                  int32_t padded, const bool* skip,
                                                  uint32_t* saving) {
-  for (int32_t e = 0; e < kCubeColours; ++e) {
-    if (skip[e]) {
-      saving[e] = 0;
-      continue;
-    }
-    const int16_t* row = space.binDistances[e];
-    __m256i sum = _mm256_setzero_si256();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i roundUp = _mm256_set1_epi64x((int64_t{1} << kSavingShift) - 1);
+  const __m256i evenLanes = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  for (int32_t e = 0; e < kCubeColours; e += 4) {
+    const int16_t* row0 = space.binDistances[e];
+    const int16_t* row1 = space.binDistances[e + 1];
+    const int16_t* row2 = space.binDistances[e + 2];
+    const int16_t* row3 = space.binDistances[e + 3];
+    __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
     for (int32_t i = 0; i < padded; i += 16) {
       const __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
-      const __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i));
       const __m256i w =
           _mm256_load_si256(reinterpret_cast<const __m256i*>(space.scaledWeights + i));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_subs_epu16(least, d), w));
+      s0 = _mm256_add_epi32(s0, WeightedGain(least, row0 + i, w));
+      s1 = _mm256_add_epi32(s1, WeightedGain(least, row1 + i, w));
+      s2 = _mm256_add_epi32(s2, WeightedGain(least, row2 + i, w));
+      s3 = _mm256_add_epi32(s3, WeightedGain(least, row3 + i, w));
     }
-    // Each lane is below 2^31: widen to 64 bits before adding the lanes.
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i wide = _mm256_add_epi64(_mm256_unpacklo_epi32(sum, zero), _mm256_unpackhi_epi32(sum, zero));
-    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
-    half = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
-    saving[e] = ScaledSaving(static_cast<uint64_t>(_mm_cvtsi128_si64(half)));
+    __m256i totals = _mm256_setr_m128i(PairTotals(s0, s1), PairTotals(s2, s3));
+    totals = _mm256_srli_epi64(_mm256_add_epi64(totals, roundUp), kSavingShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(saving + e),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(totals, evenLanes)));
+  }
+  for (int32_t e = 0; e < kCubeColours; ++e) {
+    if (skip[e]) saving[e] = 0;
   }
 }
 
@@ -325,13 +395,15 @@ Kernels ChooseKernels(ImageConverter::VectorLevel level) {
   using Level = ImageConverter::VectorLevel;
 #if PIXOLO_X86
   if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
-    return {MinIntoAvx2, TrialCostAvx2, SavingsAvx2, TrialSavingsAvx2};
+    return {MinIntoAvx2, TrialCostAvx2, TrialCostSplitAvx2, SavingsAvx2, TrialSavingsAvx2};
   }
-  if (level != Level::kScalar) return {MinIntoSse2, TrialCostSse2, SavingsSse2, TrialSavingsScalar};
+  if (level != Level::kScalar) {
+    return {MinIntoSse2, TrialCostSse2, nullptr, SavingsSse2, TrialSavingsScalar};
+  }
 #else
   (void)level;
 #endif
-  return {MinIntoScalar, TrialCostScalar, SavingsScalar, TrialSavingsScalar};
+  return {MinIntoScalar, TrialCostScalar, nullptr, SavingsScalar, TrialSavingsScalar};
 }
 
 // ---------------------------------------------------------------------------
@@ -348,6 +420,16 @@ class PaletteSearch {
         kernels_(ChooseKernels(level)) {
     active_[0] = true;
     padded_ = (space.binCount + 15) & ~15;
+    // The weights in 15-bit halves, when the heaviest (the first) has at most
+    // 30 bits.
+    splitWeights_ = kernels_.trialCostSplit != nullptr &&
+                    (space.binCount == 0 || space.weights[0] < (int32_t{1} << 30));
+    if (splitWeights_) {
+      for (int32_t i = 0; i < padded_; ++i) {
+        weightLow_[i] = static_cast<int16_t>(space.weights[i] & 0x7fff);
+        weightHigh_[i] = static_cast<int16_t>(space.weights[i] >> 15);
+      }
+    }
   }
 
   // Runs passes over the entries firstEntry..colourCount-1 until a pass leaves
@@ -407,6 +489,10 @@ class PaletteSearch {
     const int32_t r = c >> 6, g = (c >> 3) & 7, b = c & 7;
     for (int32_t m = 0; m < mapCount_; ++m) add(maps_[m].red[r] + maps_[m].green[g] + maps_[m].blue[b]);
     const int64_t saving = static_cast<int64_t>(trialSaving_[c]) << (weightShift_ + kSavingShift);
+    if (splitWeights_) {
+      return kernels_.trialCostSplit(fixedMin_, rows, rowCount, weightLow_, weightHigh_, padded_,
+                                     baseAfter_, saving, bestCost);
+    }
     return kernels_.trialCost(fixedMin_, rows, rowCount, space_.weights, padded_, baseAfter_, saving,
                               bestCost);
   }
@@ -534,6 +620,9 @@ class PaletteSearch {
   const int32_t weightShift_;  // the scaled weights are the weights divided by 2^weightShift_
   const Kernels kernels_;
   int32_t padded_ = 0;
+  bool splitWeights_ = false;
+  alignas(32) int16_t weightLow_[kCubeColours]{};
+  alignas(32) int16_t weightHigh_[kCubeColours]{};
   std::array<bool, kPaletteEntries> active_{};
   MidpointTable storedMidpoints_{};  // starts as the table of the all-black palette
 
