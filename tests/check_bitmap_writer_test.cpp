@@ -49,7 +49,7 @@ Rgb PreviewDot(int row, int column) {
 
 // A converter left as after a successful conversion: the CheckBitmap header
 // made from the source's, the preview painted.
-class CheckBitmapWriterTest : public ::testing::Test {
+class CheckBitmapWriterTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
   void Prepare(const std::vector<uint8_t>& source) {
     std::copy(source.begin(), source.begin() + 54, converter->checkBitmap.begin());
@@ -84,11 +84,6 @@ class CheckBitmapWriterTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter =
-      std::make_unique<ImageConverter>(files, settings, pool);
   std::string base = dir.File("cat");
 };
 

@@ -6,6 +6,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
@@ -16,10 +17,8 @@ struct Colour {
   int32_t r, g, b;
 };
 
-class ColourStatisticsTest : public ::testing::Test {
+class ColourStatisticsTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  ColourStatisticsTest() : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
-
   // Puts a width x height picture into the work grid; `dot(x, y)` gives the
   // 8-bit colour of column x of row y.
   void SetPicture(int32_t w, int32_t h, const std::function<Colour(int32_t x, int32_t y)>& dot) {
@@ -45,11 +44,6 @@ class ColourStatisticsTest : public ::testing::Test {
     for (int32_t bin : converter->histogram) total += bin;
     return total;
   }
-
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 // Bins of the cube colours used below.

@@ -9,6 +9,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
@@ -22,11 +23,10 @@ constexpr Rgb kGrey116{116, 116, 116};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-class LocalContrastTest : public ::testing::Test {
+class LocalContrastTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
   void SetUp() override {
     settings.intermediateColours = 1;
-    converter = std::make_unique<ImageConverter>(files, settings, pool);
   }
 
   // Loads a picture into the work grid the way the loader leaves it.
@@ -41,11 +41,6 @@ class LocalContrastTest : public ::testing::Test {
       }
     }
   }
-
-  ConversionSettings settings;
-  FileList files;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 struct ContrastCase {

@@ -6,16 +6,15 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
 using Colour = std::array<int32_t, 3>;
 
-class MixPairTableTest : public ::testing::Test {
+class MixPairTableTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  MixPairTableTest() : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
-
   // Sets the used entries; the rest of the palette is black, as the search leaves it.
   void Build(const std::vector<Colour>& colours) {
     settings.colourCount = static_cast<int32_t>(colours.size());
@@ -29,10 +28,6 @@ class MixPairTableTest : public ::testing::Test {
 
   int32_t Flag(int a, int b) const { return converter->mixPairTable[a][b]; }
 
-  ScratchPool pool;
-  FileList files;
-  ConversionSettings settings;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 TEST_F(MixPairTableTest, TwoColoursKeepTheirOnlyPair) {

@@ -21,7 +21,7 @@ constexpr std::size_t kLine0 = 7;         // first picture byte
 constexpr std::size_t kPaletteAt = 30343;  // video address 0x7680
 
 // A converter whose IndexPlane, palette and settings the tests set by hand.
-class PageImageWriterTest : public ::testing::Test {
+class PageImageWriterTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
   std::size_t LineByte(int line, int byte) const { return kLine0 + 128 * line + byte; }
   void SetLevels(int entry, int r, int g, int b) {
@@ -29,11 +29,6 @@ class PageImageWriterTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter =
-      std::make_unique<ImageConverter>(files, settings, pool);
   std::string base = dir.File("cat");
 };
 

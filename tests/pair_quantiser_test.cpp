@@ -8,16 +8,15 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
 using Rgb = std::array<int32_t, 3>;
 
-class PairQuantiserTest : public ::testing::Test {
+class PairQuantiserTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  void SetUp() override { converter = std::make_unique<ImageConverter>(files, settings, pool); }
-
   // A width x height picture of one colour with every carry weight 0 and no
   // tiles, as the stage finds it after a conversion's clearing.
   void Picture(int32_t width, int32_t height, Rgb colour = {0, 0, 0}) {
@@ -37,11 +36,6 @@ class PairQuantiserTest : public ::testing::Test {
     settings.colourCount = static_cast<int32_t>(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i) converter->palette[i].rgb8 = colours[i];
   }
-
-  ConversionSettings settings;
-  FileList files;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 // ---------------------------------------------------------------------------

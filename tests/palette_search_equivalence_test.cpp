@@ -24,10 +24,8 @@ using reference::PictureKind;
 using reference::Random;
 using VectorLevel = ImageConverter::VectorLevel;
 
-class PaletteSearchEquivalence : public ::testing::Test {
+class PaletteSearchEquivalence : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  PaletteSearchEquivalence() : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
-
   // Loads a synthetic picture into the work grid and builds its statistics.
   void UsePicture(PictureKind kind, int32_t width, int32_t height, uint32_t seed) {
     const std::string path = dir.File("picture.bmp");
@@ -73,10 +71,6 @@ class PaletteSearchEquivalence : public ::testing::Test {
   }
 
   test::TempDir dir;
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 TEST_F(PaletteSearchEquivalence, PicturesOfEveryKindInEveryMode) {

@@ -8,6 +8,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
@@ -24,10 +25,8 @@ struct DotRun {
   int32_t dots;
 };
 
-class PaletteSearchTest : public ::testing::Test {
+class PaletteSearchTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  PaletteSearchTest() : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
-
   // Lays the runs row by row into a picture `w` dots wide (the runs must fill
   // whole rows), each dot in the middle of its colour's 8-bit range, then
   // builds the statistics and searches the palette.
@@ -56,11 +55,6 @@ class PaletteSearchTest : public ::testing::Test {
       for (int32_t ch = 0; ch < 3; ++ch) EXPECT_EQ(entry.rgb8[ch], levels[ch] * 255 / 7);
     }
   }
-
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 // A colour that is neither black nor white and that no mix of a lower cube

@@ -5,6 +5,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
@@ -37,10 +38,8 @@ constexpr NonInterlacedRow kNonInterlaced[9] = {
     {{"1011", "1110"}, 6}, {{"1011", "1111"}, 7}, {{"1111", "1111"}, 8},
 };
 
-class PatternTableTest : public ::testing::Test {
+class PatternTableTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  PatternTableTest() : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
-
   void Build(int32_t interlace) {
     settings.interlace = interlace;
     converter->BuildPatternTable();
@@ -79,11 +78,6 @@ class PatternTableTest : public ::testing::Test {
       EXPECT_EQ(ones, kNonInterlaced[level].ones) << "level " << level;
     }
   }
-
-  ScratchPool pool;
-  FileList files;
-  ConversionSettings settings;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 TEST_F(PatternTableTest, InterlacedTableHoldsTheFourLinePatterns) {

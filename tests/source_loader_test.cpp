@@ -16,7 +16,7 @@ using test::Rgb;
 
 Rgb Grey(int, int) { return {128, 128, 128}; }
 
-class SourceLoaderTest : public ::testing::Test {
+class SourceLoaderTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
   std::string Load(const std::vector<uint8_t>& bytes, const std::string& name = "pic.bmp") {
     const std::string path = dir.File(name);
@@ -28,11 +28,6 @@ class SourceLoaderTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter =
-      std::make_unique<ImageConverter>(files, settings, pool);
 };
 
 // Cases are named by their position; the failure message names the case.

@@ -1,14 +1,29 @@
-// Small fixtures shared by the tests: bitmaps built from a few numbers and a
-// scratch folder that cleans up after itself.
+// Small fixtures shared by the tests: a converter ready to use, bitmaps built
+// from a few numbers and a scratch folder that cleans up after itself.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/image_converter.h"
+#include "files/scratch_pool.h"
+
 namespace pixolo::test {
+
+// A converter with the file list, settings and pool it reads, for test
+// fixtures to inherit. The converter reads the settings at every stage, so a
+// test may change them at any time.
+struct ConverterFixture {
+  FileList files;
+  ConversionSettings settings;
+  ScratchPool pool;
+  std::unique_ptr<ImageConverter> converter =
+      std::make_unique<ImageConverter>(files, settings, pool);
+};
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
@@ -17,9 +18,9 @@ constexpr Colour kBlack = {0, 0, 0};
 constexpr Colour kWhite = {255, 255, 255};
 constexpr Colour kGrey127 = {127, 127, 127};
 
-class TileFillTest : public ::testing::Test {
+class TileFillTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  TileFillTest() : converter(std::make_unique<ImageConverter>(files, settings, pool)) {
+  TileFillTest() {
     settings.tiles = 1;
   }
 
@@ -68,11 +69,6 @@ class TileFillTest : public ::testing::Test {
     for (int y = 0; y < kPlaneHeight; ++y)
       for (int x = 0; x < kPlaneWidth; ++x) ASSERT_EQ(Tile(x, y), 0) << x << "," << y;
   }
-
-  ScratchPool pool;
-  FileList files;
-  ConversionSettings settings;
-  std::unique_ptr<ImageConverter> converter;
 };
 
 TEST_F(TileFillTest, WritesNothingWhenTilesAreOff) {
