@@ -149,6 +149,15 @@ class ImageConverter {
     int32_t binCount;
   };
   PaletteSearchSpace paletteSearchSpace{};
+  // Working space of the tile fill (tile_fill.cpp): for each of its two
+  // searches, cells of the target space, each with the list of candidates
+  // that can be nearest to a target in the cell, made on first use in each
+  // conversion (about 290 KB).
+  struct TileFillSpace {
+    uint32_t cells[2][4608];  // where a cell's list lies in `entries`; 0 until it is made
+    uint16_t entries[1 << 17];
+  };
+  TileFillSpace tileFillSpace{};
   // Which vector instructions the stages may use (the results are the same
   // with all of them): the best the processor has, SSE2 only, or none.
   enum class VectorLevel { kBest, kSse2, kScalar };

@@ -5,6 +5,8 @@
 // entries (not by a single entry) is laid out dot pair by dot pair with the
 // pattern of the level that pair's own best mix chose. Dots that stray more
 // than 4 from the block mean stay free for the pair quantiser.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -71,21 +73,39 @@ struct MixSearch {
   }
 };
 
+// Lays out a block whose dot pairs chose `chosen`: each dot takes the entry
+// that its cell of the chosen level's pattern selects, unless it is far
+// from the block mean.
+void LayBlock(ImageConverter& converter, int32_t y0, int32_t x0, int32_t blockHeight, const Mix (&chosen)[4][2],
+              uint32_t farDots) {
+  for (int32_t dy = 0; dy < blockHeight; ++dy) {
+    for (int32_t dx = 0; dx < 4; ++dx) {
+      const Mix& mix = chosen[dy][dx / 2];
+      const int32_t entry = converter.patternTable[mix.level][4 * dy + dx] == 1 ? mix.second : mix.first;
+      const bool near = (farDots >> (4 * dy + dx) & 1) == 0;
+      converter.tilePlane[y0 + dy][x0 + dx] = near ? 256 + entry : 0;
+    }
+  }
+}
+
 #if PIXOLO_X86
 
 #define PIXOLO_AVX2 __attribute__((target("avx2")))
 
 // The candidates of one search, walked once ahead: their mix colours in walk
 // order, each colour only at its first candidate (a later candidate of the
-// same colour has the same error and never replaces the first), eight at a
-// time. Red and green are kept as a pair of 16-bit values, blue beside a 0.
+// same colour has the same error and never replaces the first). Red and
+// green are kept as a pair of 16-bit values, blue beside a 0.
 class CandidateTable {
  public:
-  static constexpr int32_t kMaxCandidates = kPaletteEntries * (kPaletteEntries + 1) / 2 * 17;
-  // A candidate's error and place in the walk form one unsigned key, the
-  // error above: errors stay below 3 * 511^2 < 2^20, places below 2^12.
-  static constexpr int32_t kOrderBits = 12;
-  static_assert(kMaxCandidates + 8 <= (1 << kOrderBits));
+  // Each colour is listed once: the entries' own colours (every level of a
+  // pair of one entry, the end levels of any pair) and at most 15 levels
+  // strictly inside each of the 120 pairs of two entries.
+  static constexpr int32_t kMaxCandidates = kPaletteEntries + kPaletteEntries * (kPaletteEntries - 1) / 2 * 15;
+  // A candidate's error and place in the walk form one key, 2048 error +
+  // place: errors stay below 3 * 511^2 < 2^20, places below 2048.
+  static constexpr int32_t kPlaces = 2048;
+  static_assert(kMaxCandidates <= kPlaces);
 
   void Build(const MixSearch& search, int32_t divisor) {
     count_ = 0;
@@ -114,88 +134,641 @@ class CandidateTable {
           seen[slot] = key;
           redGreen_[count_] = mix[0] | mix[1] << 16;
           blue_[count_] = mix[2];
-          mixes_[count_] = {i, j, k};
+          mixes_[count_] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k)};
+          scaledRedGreen_[count_] = (mix[0] | mix[1] << 16) << 6;
+          scaledBlue_[count_] = mix[2] << 6;
+          base_[count_] = static_cast<uint32_t>(mix[0] * mix[0] + mix[1] * mix[1] + mix[2] * mix[2]) * kPlaces +
+                          static_cast<uint32_t>(count_);
           ++count_;
         }
       }
     }
-    // Padding up to a multiple of eight with copies of the first candidate:
-    // the same error at a later place never wins.
-    padded_ = (count_ + 7) & ~7;
-    for (int32_t n = count_; n < padded_; ++n) {
+    // Padding up to a multiple of eight with copies of the first candidate,
+    // for the lists made straight from the table.
+    for (int32_t n = count_; n < ((count_ + 7) & ~7); ++n) {
       redGreen_[n] = redGreen_[0];
       blue_[n] = blue_[0];
     }
   }
 
-  // The first candidate of least squared error to `target` (channel values
-  // at most 510, so the differences fit in 16 bits and madd sums the
-  // squares). The table is never empty: an entry mixed with itself at a
-  // middle level always qualifies.
-  PIXOLO_AVX2 const Mix& Best(const int32_t (&target)[3]) const {
-    const __m256i targetRedGreen = _mm256_set1_epi32(target[0] | target[1] << 16);
-    const __m256i targetBlue = _mm256_set1_epi32(target[2]);
-    // The least key is the least error, and among equal errors the first
-    // in the walk.
-    __m256i best = _mm256_set1_epi32(-1);
-    __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i step = _mm256_set1_epi32(8);
-    for (int32_t n = 0; n < padded_; n += 8) {
-      const __m256i drg = _mm256_sub_epi16(
-          targetRedGreen, _mm256_load_si256(reinterpret_cast<const __m256i*>(redGreen_ + n)));
-      const __m256i db =
-          _mm256_sub_epi16(targetBlue, _mm256_load_si256(reinterpret_cast<const __m256i*>(blue_ + n)));
-      const __m256i error = _mm256_add_epi32(_mm256_madd_epi16(drg, drg), _mm256_madd_epi16(db, db));
-      best = _mm256_min_epu32(best, _mm256_or_si256(_mm256_slli_epi32(error, kOrderBits), order));
-      order = _mm256_add_epi32(order, step);
+  int32_t count() const { return count_; }
+  const int32_t* redGreens() const { return redGreen_; }
+  const int32_t* blues() const { return blue_; }
+  int32_t level(int32_t n) const { return mixes_[n].level; }
+  Mix mix(int32_t n) const { return {mixes_[n].first, mixes_[n].second, mixes_[n].level}; }
+
+  // The place in the walk held by a key that Nearest returned.
+  static int32_t PlaceOf(uint32_t key) { return static_cast<int32_t>(key & (kPlaces - 1)); }
+
+  // For eight targets per vector, one per 32-bit lane (red and green as
+  // 16-bit halves, blue beside a 0, channel values at most 510): the least
+  // key over the candidates of `list`, that is the least error and among
+  // equal errors the earliest place in the walk.
+  //
+  // key = 2048 |t - c|^2 + place = 2048 |t|^2 + (2048 |c|^2 + place)
+  // - madd(64 t, 64 c). Every product and pair sum of madd fits in 32 bits
+  // (64 * 510 < 2^15); the sums around them may wrap, but the key is below
+  // 2^32 and the key less 2048 |t|^2, which the loop compares, lies within
+  // +-2^31, so both come out exact.
+  template <int kVectors>
+  PIXOLO_AVX2 void Nearest(const uint16_t* list, int32_t length, const __m256i (&redGreen)[kVectors],
+                           const __m256i (&blue)[kVectors], __m256i (&keys)[kVectors]) const {
+    __m256i scaledRedGreen[kVectors], scaledBlue[kVectors], least[kVectors], other[kVectors];
+    for (int v = 0; v < kVectors; ++v) {
+      scaledRedGreen[v] = _mm256_slli_epi16(redGreen[v], 6);
+      scaledBlue[v] = _mm256_slli_epi16(blue[v], 6);
+      least[v] = other[v] = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
     }
-    __m128i least = _mm_min_epu32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
-    least = _mm_min_epu32(least, _mm_shuffle_epi32(least, 0x4E));
-    least = _mm_min_epu32(least, _mm_shuffle_epi32(least, 0xB1));
-    return mixes_[static_cast<uint32_t>(_mm_cvtsi128_si32(least)) & ((1u << kOrderBits) - 1)];
+    auto step = [&](int32_t n, __m256i(&into)[kVectors]) PIXOLO_AVX2 {
+      const __m256i candidateRedGreen = _mm256_set1_epi32(scaledRedGreen_[n]);
+      const __m256i candidateBlue = _mm256_set1_epi32(scaledBlue_[n]);
+      const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(base_[n]));
+      for (int v = 0; v < kVectors; ++v) {
+        const __m256i cross = _mm256_add_epi32(_mm256_madd_epi16(scaledRedGreen[v], candidateRedGreen),
+                                               _mm256_madd_epi16(scaledBlue[v], candidateBlue));
+        into[v] = _mm256_min_epi32(_mm256_sub_epi32(base, cross), into[v]);
+      }
+    };
+    int32_t m = 0;
+    for (; m + 1 < length; m += 2) {
+      step(list[m], least);
+      step(list[m + 1], other);
+    }
+    if (m < length) step(list[m], least);
+    for (int v = 0; v < kVectors; ++v) {
+      const __m256i square = _mm256_slli_epi32(
+          _mm256_add_epi32(_mm256_madd_epi16(redGreen[v], redGreen[v]), _mm256_madd_epi16(blue[v], blue[v])), 11);
+      keys[v] = _mm256_add_epi32(_mm256_min_epi32(least[v], other[v]), square);
+    }
   }
 
  private:
-  int32_t count_ = 0, padded_ = 0;
+  struct PackedMix {
+    uint8_t first, second, level;
+  };
+  int32_t count_ = 0;
   alignas(32) int32_t redGreen_[kMaxCandidates + 8];
   alignas(32) int32_t blue_[kMaxCandidates + 8];
-  Mix mixes_[kMaxCandidates];
+  // 64 c (64 * 510 < 2^15) and 2048 |c|^2 + place, for Nearest.
+  int32_t scaledRedGreen_[kMaxCandidates];
+  int32_t scaledBlue_[kMaxCandidates];
+  uint32_t base_[kMaxCandidates];
+  PackedMix mixes_[kMaxCandidates];
 };
 
-// The block's mean colour (into `mean`) and its flatness count: the channel
-// samples within 32 of the mean. Two dots per vector, red, green, blue and
-// contrast each; the contrast lanes are left out.
-PIXOLO_AVX2 int32_t BlockMeanAvx2(const WorkGrid& grid, int32_t y0, int32_t x0, int32_t blockHeight,
-                                  int32_t (&mean)[3], uint32_t& farDots) {
-  __m256i dots[8];
+// For each 8-bit mask, the lanes of its set bits in order, a byte each: the
+// permutation that packs the chosen lanes of a vector to its front.
+constexpr std::array<uint64_t, 256> MakeLeftPacks() {
+  std::array<uint64_t, 256> packs{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    int32_t at = 0;
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+      if ((mask >> lane & 1) != 0) packs[mask] |= static_cast<uint64_t>(lane) << (8 * at++);
+    }
+  }
+  return packs;
+}
+constexpr std::array<uint64_t, 256> kLeftPacks = MakeLeftPacks();
+
+PIXOLO_AVX2 inline __m256i LeftPacked(__m256i values, uint32_t mask) {
+  const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<int64_t>(kLeftPacks[mask])));
+  return _mm256_permutevar8x32_epi32(values, order);
+}
+
+PIXOLO_AVX2 inline __m256i Load(const int32_t* from) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// Grid g of the cells below starts a cell every 2^(5 + g).
+constexpr int32_t kFirstShift = 5;
+
+// The number of cells of the first `grids` grids over targets up to
+// `largestTarget`.
+constexpr int32_t CellCount(int32_t largestTarget, int32_t grids) {
+  int32_t count = 0;
+  for (int32_t grid = 0; grid < grids; ++grid) {
+    const int32_t side = (largestTarget >> (kFirstShift + grid)) + 1;
+    count += side * side * side;
+  }
+  return count;
+}
+
+// Lists of the candidates that can be nearest to some target inside a cell.
+//
+// A cell is a box of the target space. Grid g (the first one or two grids)
+// has cells of side 2 W starting every W = 2^(5 + g) in each channel, so
+// neighbouring cells overlap by half and a box of targets that crosses at
+// most one multiple of W per channel lies inside one cell. A cell's list is
+// made on first use from the list of the cell of the next grid that holds
+// it, or from every candidate for the last grid: its candidates, in walk
+// order, less those that the rival d (the candidate of least largest
+// squared distance to the cell) is strictly nearer to at every point of the
+// cell.
+//
+// The list keeps the answer w for any target t in the cell, the candidate of
+// least key (least error, and among equal errors the earliest place): w is
+// in the parent list by the same argument on the parent cell, which holds
+// the cell, and w's error at t is at most d's, so d is not strictly nearer
+// to it at t. The search over a list takes the least key over its
+// candidates, so with w among them it finds w: the same candidate as the
+// walk over all candidates, equal errors included, whichever cell, grid or
+// list was used. (The rival also drops every candidate whose least distance
+// to the cell exceeds d's largest one.)
+class CellLists {
+ public:
+  static constexpr int32_t kMostGrids = 2;
+  // A list: its place in the entries and its length, in one word; 0 for a
+  // list not made yet (no list is empty).
+  static constexpr int32_t kLengthBits = 12;
+  static constexpr int32_t kEntries =
+      static_cast<int32_t>(sizeof(ImageConverter::TileFillSpace::entries) / sizeof(uint16_t));
+  static_assert(CandidateTable::kMaxCandidates < (1 << kLengthBits));
+  static_assert(kEntries <= (1 << (32 - kLengthBits)));
+  static_assert(CellCount(510, 2) <= static_cast<int32_t>(sizeof(ImageConverter::TileFillSpace::cells[0]) /
+                                                          sizeof(uint32_t)));
+
+  // The entries are shared by the two searches' lists; `used` counts those
+  // taken.
+  struct Entries {
+    uint16_t* entries;
+    int32_t used;
+  };
+  // Copies of a parent list's candidates while a list is made, eight at a
+  // time; shared by the two searches.
+  struct Scratch {
+    alignas(32) int32_t redGreen[CandidateTable::kMaxCandidates + 8];
+    alignas(32) int32_t blue[CandidateTable::kMaxCandidates + 8];
+    alignas(32) int32_t places[CandidateTable::kMaxCandidates + 8];
+  };
+
+  // `largestTarget` is the largest channel value of a target, 255 or 510:
+  // every grid then has a power of 2 of starts per channel. `everything` is
+  // the list of all the table's places; `grids` (1 or 2) the number of
+  // grids with lists.
+  void Start(const CandidateTable& table, uint32_t* cells, Entries& entries, uint32_t everything,
+             int32_t largestTarget, int32_t grids, Scratch& scratch) {
+    table_ = &table;
+    cells_ = cells;
+    entries_ = &entries;
+    everything_ = everything;
+    largestTarget_ = largestTarget;
+    grids_ = grids;
+    scratch_ = &scratch;
+    for (int32_t grid = 0; grid < grids; ++grid) {
+      const int32_t side = (largestTarget >> (kFirstShift + grid)) + 1;
+      sideBits_[grid] = __builtin_ctz(static_cast<uint32_t>(side));
+      gridOffset_[grid] = CellCount(largestTarget, grid);
+    }
+    for (int32_t n = 0; n < CellCount(largestTarget, grids); ++n) cells_[n] = 0;
+  }
+
+  // Whether the box `low`..`high` (red, green, blue in lanes 0 to 2) lies
+  // inside the cell of `grid` that starts at the box's low end rounded down
+  // to the grid's spacing.
+  PIXOLO_AVX2 static bool Inside(int32_t grid, __m128i low, __m128i high) {
+    const __m128i shift = _mm_cvtsi32_si128(kFirstShift + grid);
+    const __m128i span = _mm_sub_epi32(_mm_srl_epi32(high, shift), _mm_srl_epi32(low, shift));
+    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(span, _mm_set1_epi32(2)))) & 7) == 7;
+  }
+
+  // The list of the smallest cell with a list that holds the box
+  // `low`..`high`, else the list of every candidate.
+  PIXOLO_AVX2 const uint16_t* ListFor(__m128i low, __m128i high, int32_t& length) {
+    uint32_t list = everything_;
+    for (int32_t grid = 0; grid < grids_; ++grid) {
+      if (!Inside(grid, low, high)) continue;
+      const __m128i start = _mm_srl_epi32(low, _mm_cvtsi32_si128(kFirstShift + grid));
+      const int32_t starts[3] = {_mm_cvtsi128_si32(start), _mm_extract_epi32(start, 1), _mm_extract_epi32(start, 2)};
+      list = cells_[CellIndex(grid, starts)];
+      if (list == 0) list = Made(grid, starts);
+      break;
+    }
+    length = static_cast<int32_t>(list & ((1u << kLengthBits) - 1));
+    return entries_->entries + (list >> kLengthBits);
+  }
+
+ private:
+  int32_t CellIndex(int32_t grid, const int32_t (&start)[3]) const {
+    return gridOffset_[grid] + (start[0] << 2 * sideBits_[grid] | start[1] << sideBits_[grid] | start[2]);
+  }
+
+  // The list of cell `start` of `grid`, made with those of its parents that
+  // are not made yet. When the entries run out, the nearest list that could
+  // be made stands in: it holds the cell too.
+  PIXOLO_AVX2 uint32_t Made(int32_t grid, const int32_t (&start)[3]) {
+    int32_t made = grid + 1;
+    uint32_t list = everything_;
+    for (; made < grids_; ++made) {
+      int32_t parentStart[3];
+      for (int c = 0; c < 3; ++c) parentStart[c] = start[c] >> (made - grid);
+      const uint32_t parent = cells_[CellIndex(made, parentStart)];
+      if (parent != 0) {
+        list = parent;
+        break;
+      }
+    }
+    while (made > grid) {
+      --made;
+      int32_t cellStart[3];
+      for (int c = 0; c < 3; ++c) cellStart[c] = start[c] >> (made - grid);
+      const int32_t parentLength = static_cast<int32_t>(list & ((1u << kLengthBits) - 1));
+      // A list is never longer than its parent; eight more for the packing.
+      if (entries_->used + parentLength + 8 > kEntries) return list;
+      list = Make(made, cellStart, list == everything_ ? nullptr : entries_->entries + (list >> kLengthBits),
+                  parentLength);
+      cells_[CellIndex(made, cellStart)] = list;
+    }
+    return list;
+  }
+
+  PIXOLO_AVX2 uint32_t Make(int32_t grid, const int32_t (&start)[3], const uint16_t* parent, int32_t parentLength);
+
+  const CandidateTable* table_ = nullptr;
+  uint32_t* cells_ = nullptr;
+  Entries* entries_ = nullptr;
+  uint32_t everything_ = 0;
+  int32_t largestTarget_ = 0;
+  int32_t grids_ = 0;
+  int32_t gridOffset_[kMostGrids] = {};
+  int32_t sideBits_[kMostGrids] = {};
+  Scratch* scratch_ = nullptr;
+};
+
+// Makes the list of a cell from its parent's list, or from every candidate
+// when `parent` is null (see the class comment).
+uint32_t CellLists::Make(int32_t grid, const int32_t (&start)[3], const uint16_t* parent, int32_t parentLength) {
+  const int32_t shift = kFirstShift + grid;
+  int32_t low[3], high[3];
+  for (int c = 0; c < 3; ++c) {
+    low[c] = start[c] << shift;
+    high[c] = std::min(low[c] + (2 << shift) - 1, largestTarget_);
+  }
+  // Red and green as 16-bit halves, blue beside a 0, like the candidates.
+  const __m256i lowRedGreen = _mm256_set1_epi32(low[0] | low[1] << 16);
+  const __m256i highRedGreen = _mm256_set1_epi32(high[0] | high[1] << 16);
+  const __m256i lowBlue = _mm256_set1_epi32(low[2]);
+  const __m256i highBlue = _mm256_set1_epi32(high[2]);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+
+  // The parent's candidates, padded with copies of the first; straight from
+  // the table (padded alike) when the parent is every candidate.
+  const int32_t padded = (parentLength + 7) & ~7;
+  const int32_t* redGreen = table_->redGreens();
+  const int32_t* blue = table_->blues();
+  int32_t* const places = scratch_->places;
+  if (parent != nullptr) {
+    int32_t* const redGreenCopy = scratch_->redGreen;
+    int32_t* const blueCopy = scratch_->blue;
+    for (int32_t m = 0; m < padded; ++m) {
+      const int32_t n = parent[m < parentLength ? m : 0];
+      redGreenCopy[m] = redGreen[n];
+      blueCopy[m] = blue[n];
+      places[m] = n;
+    }
+    redGreen = redGreenCopy;
+    blue = blueCopy;
+  }
+
+  // The rival: the least key largest squared distance << 12 | place in
+  // the parent list (a channel's largest distance is to the farther end,
+  // max(high - v, v - low)).
+  __m256i least = _mm256_set1_epi32(-1);
+  for (int32_t m = 0; m < padded; m += 8) {
+    const __m256i rg = Load(redGreen + m), b = Load(blue + m);
+    const __m256i farRedGreen =
+        _mm256_max_epi16(_mm256_sub_epi16(highRedGreen, rg), _mm256_sub_epi16(rg, lowRedGreen));
+    const __m256i farBlue = _mm256_max_epi16(_mm256_sub_epi16(highBlue, b), _mm256_sub_epi16(b, lowBlue));
+    const __m256i distance =
+        _mm256_add_epi32(_mm256_madd_epi16(farRedGreen, farRedGreen), _mm256_madd_epi16(farBlue, farBlue));
+    least = _mm256_min_epu32(
+        least, _mm256_or_si256(_mm256_slli_epi32(distance, 12), _mm256_add_epi32(lanes, _mm256_set1_epi32(m))));
+  }
+  __m128i least4 = _mm_min_epu32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+  least4 = _mm_min_epu32(least4, _mm_shuffle_epi32(least4, 0x4E));
+  least4 = _mm_min_epu32(least4, _mm_shuffle_epi32(least4, 0xB1));
+  const int32_t rival = _mm_cvtsi128_si32(least4) & 0xFFF;
+  const __m256i rivalRedGreen = _mm256_set1_epi32(redGreen[rival]);
+  const __m256i rivalBlue = _mm256_set1_epi32(blue[rival]);
+
+  // The candidates c that the rival d is not strictly nearer to at every
+  // point t of the cell, that is where the least over the cell of
+  // |t - c|^2 - |t - d|^2 = sum over channels of (d - c) (2t - c - d), at
+  // t = low where d > c, else high, is not above 0. Their places go to the
+  // entries, in order.
+  const int32_t first = entries_->used;
+  uint16_t* const out = entries_->entries + first;
+  int32_t length = 0;
+  for (int32_t m = 0; m < padded; m += 8) {
+    const __m256i rg = Load(redGreen + m), b = Load(blue + m);
+    const __m256i stepRedGreen = _mm256_sub_epi16(rivalRedGreen, rg);
+    const __m256i stepBlue = _mm256_sub_epi16(rivalBlue, b);
+    const __m256i cornerRedGreen =
+        _mm256_blendv_epi8(highRedGreen, lowRedGreen, _mm256_cmpgt_epi16(stepRedGreen, zero));
+    const __m256i cornerBlue = _mm256_blendv_epi8(highBlue, lowBlue, _mm256_cmpgt_epi16(stepBlue, zero));
+    const __m256i spanRedGreen =
+        _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(cornerRedGreen, cornerRedGreen), rg), rivalRedGreen);
+    const __m256i spanBlue = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(cornerBlue, cornerBlue), b), rivalBlue);
+    const __m256i gap =
+        _mm256_add_epi32(_mm256_madd_epi16(stepRedGreen, spanRedGreen), _mm256_madd_epi16(stepBlue, spanBlue));
+    uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(gap, zero)))) & 0xFF;
+    if (parentLength - m < 8) mask &= (1u << (parentLength - m)) - 1;
+    const __m256i place = parent != nullptr ? Load(places + m) : _mm256_add_epi32(lanes, _mm256_set1_epi32(m));
+    const __m256i packed = LeftPacked(place, mask);
+    // Places are below 2048: pack them to 16 bits and store all eight.
+    const __m256i halves = _mm256_permute4x64_epi64(_mm256_packus_epi32(packed, packed), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), _mm256_castsi256_si128(halves));
+    length += __builtin_popcount(mask);
+  }
+  entries_->used += length;
+  return static_cast<uint32_t>(first) << kLengthBits | static_cast<uint32_t>(length);
+}
+
+// A block's mean colour, its flatness count (the channel samples within 32
+// of the mean) and, for each two lines, a nibble per dot whose bits red,
+// green and blue tell that the channel differs from the mean by more than
+// 4. Nibbles 0 to 7 hold the dots (line, column) (0, 0), (0, 2), (1, 0),
+// (1, 2), (0, 1), (0, 3), (1, 1), (1, 3) of the two lines: the order in
+// which the packed comparisons of two dots per vector come out.
+struct BlockStats {
+  __m128i mean;  // red, green, blue and the contrast's mean
+  int32_t flat;
+  uint32_t far[2];
+};
+
+template <int32_t kLines>
+PIXOLO_AVX2 void MeasureBlock(const WorkGrid& grid, int32_t y0, int32_t x0, BlockStats& stats) {
+  // Two dots per vector, red, green, blue and contrast each.
+  __m256i dots[2 * kLines];
   __m256i sum = _mm256_setzero_si256();
-  for (int32_t dy = 0; dy < blockHeight; ++dy) {
+  for (int32_t dy = 0; dy < kLines; ++dy) {
     dots[2 * dy] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grid[y0 + dy][x0]));
     dots[2 * dy + 1] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grid[y0 + dy][x0 + 2]));
     sum = _mm256_add_epi32(sum, _mm256_add_epi32(dots[2 * dy], dots[2 * dy + 1]));
   }
   // The sums are not negative; 4 x H dots is 16 or 8.
   const __m128i total = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-  const __m128i quotient = _mm_srli_epi32(total, blockHeight == 4 ? 4 : 3);
-  mean[0] = _mm_cvtsi128_si32(quotient);
-  mean[1] = _mm_extract_epi32(quotient, 1);
-  mean[2] = _mm_extract_epi32(quotient, 2);
-  const __m256i meanVector = _mm256_broadcastsi128_si256(quotient);
-  const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
-  int32_t flat = 0;
-  farDots = 0;
-  for (int32_t n = 0; n < 2 * blockHeight; ++n) {
-    const __m256i distance = _mm256_abs_epi32(_mm256_sub_epi32(dots[n], meanVector));
-    const __m256i within = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(33), distance), colourLanes);
-    flat += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(within))));
-    // A dot is far when a channel differs from the mean by more than 4.
-    const __m256i beyond = _mm256_and_si256(_mm256_cmpgt_epi32(distance, _mm256_set1_epi32(4)), colourLanes);
-    const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(beyond)));
-    farDots |= ((bits & 0x07) != 0 ? 1u : 0u) << (2 * n);
-    farDots |= ((bits & 0x70) != 0 ? 1u : 0u) << (2 * n + 1);
+  stats.mean = _mm_srli_epi32(total, kLines == 4 ? 4 : 3);
+  const __m256i meanVector = _mm256_broadcastsi128_si256(stats.mean);
+  stats.flat = 0;
+  stats.far[1] = 0;
+  for (int32_t half = 0; half < kLines / 2; ++half) {
+    __m256i within[4], beyond[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      const __m256i distance = _mm256_abs_epi32(_mm256_sub_epi32(dots[4 * half + k], meanVector));
+      within[k] = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), distance);
+      beyond[k] = _mm256_cmpgt_epi32(distance, _mm256_set1_epi32(4));
+    }
+    const __m256i withinBytes =
+        _mm256_packs_epi16(_mm256_packs_epi32(within[0], within[1]), _mm256_packs_epi32(within[2], within[3]));
+    const __m256i beyondBytes =
+        _mm256_packs_epi16(_mm256_packs_epi32(beyond[0], beyond[1]), _mm256_packs_epi32(beyond[2], beyond[3]));
+    // The contrast bits (bit 3 of each nibble) are left out.
+    stats.flat += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(withinBytes)) & 0x77777777u);
+    stats.far[half] = static_cast<uint32_t>(_mm256_movemask_epi8(beyondBytes));
   }
-  return flat;
 }
+
+// The tile fill with AVX2, for blocks of kLines lines. Flat blocks of a
+// block row wait, up to eight, as long as their means fit in one cell, and
+// their block means are searched together, a block per lane. The dot pairs
+// of the blocks that a mix matched are searched a block per vector, up to
+// three blocks at once as long as all their targets fit in one cell. The
+// blocks are laid out when their row is done.
+template <int32_t kLines>
+class TileFiller {
+ public:
+  PIXOLO_AVX2 TileFiller(ImageConverter& converter, const MixSearch& search)
+      : converter_(converter), levels_(search.levels) {
+    blockTable_.Build(search, levels_);
+    pairTable_.Build(search, levels_ / 2);
+    // Per dot-pair candidate: its first entry, first ^ second, and from bit
+    // 16 the cells of its level's pattern.
+    for (int32_t n = 0; n < pairTable_.count(); ++n) {
+      const Mix mix = pairTable_.mix(n);
+      uint32_t cells = 0;
+      for (int32_t cell = 0; cell < 16; ++cell)
+        cells |= static_cast<uint32_t>(converter.patternTable[mix.level][cell] == 1) << cell;
+      layWords_[n] = static_cast<uint32_t>(mix.first) | static_cast<uint32_t>(mix.first ^ mix.second) << 4 | cells << 16;
+    }
+    ImageConverter::TileFillSpace& space = converter.tileFillSpace;
+    entries_ = {space.entries, std::max(blockTable_.count(), pairTable_.count())};
+    for (int32_t n = 0; n < entries_.used; ++n) space.entries[n] = static_cast<uint16_t>(n);
+    // Block means are at most 255, dot-pair sums at most 510. Block-mean
+    // lists are made for one grid, straight from every candidate (a mean's
+    // cells hold many candidates); dot-pair lists for two.
+    blockLists_.Start(blockTable_, space.cells[0], entries_, static_cast<uint32_t>(blockTable_.count()), 255, 1,
+                      scratch_);
+    pairLists_.Start(pairTable_, space.cells[1], entries_, static_cast<uint32_t>(pairTable_.count()), 510, 2,
+                     scratch_);
+  }
+
+  PIXOLO_AVX2 void Run(int32_t flatMinimum) {
+    for (int32_t y0 = 0; y0 < converter_.height; y0 += kLines) {
+      for (int32_t x0 = 0; x0 < converter_.width; x0 += 4) {
+        BlockStats stats;
+        MeasureBlock<kLines>(converter_.workGrid, y0, x0, stats);
+        if (stats.flat < flatMinimum) continue;
+        if (waiting_ > 0) {
+          const __m128i low = _mm_min_epi32(low_, stats.mean), high = _mm_max_epi32(high_, stats.mean);
+          if (waiting_ == 8 || !CellLists::Inside(0, low, high)) {
+            SearchMeans(y0);
+          } else {
+            low_ = low;
+            high_ = high;
+          }
+        }
+        if (waiting_ == 0) low_ = high_ = stats.mean;
+        column_[waiting_] = x0;
+        far_[waiting_][0] = stats.far[0];
+        far_[waiting_][1] = stats.far[1];
+        redGreen_[waiting_] = _mm_cvtsi128_si32(_mm_packus_epi32(stats.mean, stats.mean));
+        blue_[waiting_] = _mm_extract_epi32(stats.mean, 2);
+        ++waiting_;
+      }
+      if (waiting_ > 0) SearchMeans(y0);
+      if (grouped_ > 0) SearchGroup();
+      for (int32_t n = 0; n < chosenCount_; ++n) Lay(y0, chosen_[n]);
+      chosenCount_ = 0;
+    }
+  }
+
+ private:
+  // The dot pairs of a block as search targets: lane 4 * pair + line (lines
+  // repeat in blocks of two lines), red and green as 16-bit halves, blue
+  // beside a 0; the box that holds them; where the block lies and its far
+  // flags.
+  struct DotPairs {
+    __m256i redGreen, blue;
+    __m128i low, high;
+    int32_t x0;
+    uint32_t far[2];
+  };
+  // A block whose dot pairs have chosen their mixes: the keys, lane as in
+  // DotPairs.
+  struct Chosen {
+    __m256i keys;
+    int32_t x0;
+    uint32_t far[2];
+  };
+
+  // Searches the block means of the waiting blocks of row `y0` and the dot
+  // pairs of those that a mix matched.
+  PIXOLO_AVX2 void SearchMeans(int32_t y0) {
+    for (int32_t lane = waiting_; lane < 8; ++lane) {
+      redGreen_[lane] = redGreen_[0];
+      blue_[lane] = blue_[0];
+    }
+    int32_t length = 0;
+    const uint16_t* list = blockLists_.ListFor(low_, high_, length);
+    const __m256i means[1] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(redGreen_))};
+    const __m256i meanBlues[1] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(blue_))};
+    __m256i meanKeys[1];
+    blockTable_.Nearest(list, length, means, meanBlues, meanKeys);
+    alignas(32) uint32_t keys[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keys), meanKeys[0]);
+    const int32_t waiting = waiting_;
+    waiting_ = 0;
+    for (int32_t b = 0; b < waiting; ++b) {
+      const int32_t blockLevel = blockTable_.level(CandidateTable::PlaceOf(keys[b]));
+      if (blockLevel == 0 || blockLevel == levels_) continue;
+      Prepare(y0, column_[b], far_[b], group_[grouped_]);
+      Group();
+    }
+  }
+
+  // The dot-pair sums of the block at (y0, x0) as targets.
+  PIXOLO_AVX2 void Prepare(int32_t y0, int32_t x0, const uint32_t (&far)[2], DotPairs& pairs) const {
+    // Each block line's sums, left pair in the low half.
+    __m256i sums[4];
+    for (int32_t dy = 0; dy < 4; ++dy) {
+      const int32_t* row = converter_.workGrid[y0 + dy % kLines][x0];
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+      sums[dy] = _mm256_add_epi32(_mm256_permute2x128_si256(left, right, 0x20),
+                                  _mm256_permute2x128_si256(left, right, 0x31));
+    }
+    const __m256i least = _mm256_min_epi32(_mm256_min_epi32(sums[0], sums[1]), _mm256_min_epi32(sums[2], sums[3]));
+    const __m256i most = _mm256_max_epi32(_mm256_max_epi32(sums[0], sums[1]), _mm256_max_epi32(sums[2], sums[3]));
+    pairs.low = _mm_min_epi32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    pairs.high = _mm_max_epi32(_mm256_castsi256_si128(most), _mm256_extracti128_si256(most, 1));
+    // Red and green from the even words of the packed sums (at most 510),
+    // blue from the odd ones.
+    const __m256 upper = _mm256_castsi256_ps(_mm256_packus_epi32(sums[0], sums[1]));
+    const __m256 lower = _mm256_castsi256_ps(_mm256_packus_epi32(sums[2], sums[3]));
+    pairs.redGreen = _mm256_castps_si256(_mm256_shuffle_ps(upper, lower, 0x88));
+    pairs.blue = _mm256_and_si256(_mm256_castps_si256(_mm256_shuffle_ps(upper, lower, 0xDD)), _mm256_set1_epi32(0xFFFF));
+    pairs.x0 = x0;
+    pairs.far[0] = far[0];
+    pairs.far[1] = far[1];
+  }
+
+  // Takes the block just prepared in the group's next slot into the group,
+  // first searching the group without it when its targets would not fit in
+  // one cell with the others.
+  PIXOLO_AVX2 void Group() {
+    int32_t added = grouped_;
+    if (added > 0) {
+      const __m128i low = _mm_min_epi32(groupLow_, group_[added].low);
+      const __m128i high = _mm_max_epi32(groupHigh_, group_[added].high);
+      if (CellLists::Inside(0, low, high)) {
+        groupLow_ = low;
+        groupHigh_ = high;
+      } else {
+        SearchGroup();
+        group_[0] = group_[added];
+        added = 0;
+      }
+    }
+    if (added == 0) {
+      groupLow_ = group_[0].low;
+      groupHigh_ = group_[0].high;
+    }
+    grouped_ = added + 1;
+    if (grouped_ == kGroup) SearchGroup();
+  }
+
+  // Searches the dot pairs of the group's blocks over the list of a cell
+  // that holds all their targets.
+  PIXOLO_AVX2 void SearchGroup() {
+    int32_t length = 0;
+    const uint16_t* list = pairLists_.ListFor(groupLow_, groupHigh_, length);
+    if (grouped_ == 1) SearchGroupOf<1>(list, length);
+    if (grouped_ == 2) SearchGroupOf<2>(list, length);
+    if (grouped_ == 3) SearchGroupOf<3>(list, length);
+    grouped_ = 0;
+  }
+
+  template <int kCount>
+  PIXOLO_AVX2 void SearchGroupOf(const uint16_t* list, int32_t length) {
+    __m256i redGreen[kCount], blue[kCount], keys[kCount];
+    for (int b = 0; b < kCount; ++b) {
+      redGreen[b] = group_[b].redGreen;
+      blue[b] = group_[b].blue;
+    }
+    pairTable_.Nearest(list, length, redGreen, blue, keys);
+    for (int b = 0; b < kCount; ++b) chosen_[chosenCount_++] = {keys[b], group_[b].x0, {group_[b].far[0], group_[b].far[1]}};
+  }
+
+  // Lays out a block of row `y0` with the mixes its dot pairs chose.
+  PIXOLO_AVX2 void Lay(int32_t y0, const Chosen& block) {
+    alignas(32) uint32_t words[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(words), block.keys);
+    for (uint32_t& word : words) word = layWords_[CandidateTable::PlaceOf(word)];
+    const __m256i laneWords = _mm256_load_si256(reinterpret_cast<const __m256i*>(words));
+    // Two block lines per vector, a dot per lane: cell n = 4 * line + column
+    // takes the word of lane 4 * (column / 2) + line, and its pattern bit
+    // 16 + n.
+    for (int32_t half = 0; half < kLines / 2; ++half) {
+      const __m256i word = _mm256_permutevar8x32_epi32(
+          laneWords, half == 0 ? _mm256_setr_epi32(0, 0, 4, 4, 1, 1, 5, 5) : _mm256_setr_epi32(2, 2, 6, 6, 3, 3, 7, 7));
+      const __m256i toTop =
+          half == 0 ? _mm256_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8) : _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+      const __m256i second = _mm256_srai_epi32(_mm256_sllv_epi32(word, toTop), 31);
+      const __m256i nibble = _mm256_set1_epi32(0xF);
+      const __m256i entry = _mm256_xor_si256(_mm256_and_si256(word, nibble),
+                                             _mm256_and_si256(second, _mm256_and_si256(_mm256_srli_epi32(word, 4), nibble)));
+      // Dots near the block mean: the red, green and blue bits of their far
+      // nibble are 0.
+      const __m256i nibbleShifts = _mm256_setr_epi32(0, 16, 4, 20, 8, 24, 12, 28);
+      const __m256i farBits = _mm256_and_si256(
+          _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(block.far[half])), nibbleShifts),
+          _mm256_set1_epi32(7));
+      const __m256i near = _mm256_cmpeq_epi32(farBits, _mm256_setzero_si256());
+      const __m256i value = _mm256_and_si256(_mm256_or_si256(entry, _mm256_set1_epi32(256)), near);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&converter_.tilePlane[y0 + 2 * half][block.x0]),
+                       _mm256_castsi256_si128(value));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&converter_.tilePlane[y0 + 2 * half + 1][block.x0]),
+                       _mm256_extracti128_si256(value, 1));
+    }
+  }
+
+  static constexpr int32_t kGroup = 3;
+
+  ImageConverter& converter_;
+  const int32_t levels_;
+  CandidateTable blockTable_, pairTable_;
+  uint32_t layWords_[CandidateTable::kMaxCandidates];
+  CellLists::Entries entries_{};
+  CellLists::Scratch scratch_;
+  CellLists blockLists_, pairLists_;
+  // The flat blocks waiting for their block-mean search: columns, far
+  // flags, means as targets (a block per lane) and the box of the means.
+  int32_t waiting_ = 0;
+  int32_t column_[8];
+  uint32_t far_[8][2];
+  alignas(32) int32_t redGreen_[8];
+  alignas(32) int32_t blue_[8];
+  __m128i low_, high_;
+  // The blocks whose dot pairs wait to be searched together, the box of
+  // their targets, and a slot for one more.
+  DotPairs group_[kGroup + 1];
+  int32_t grouped_ = 0;
+  __m128i groupLow_, groupHigh_;
+  // The blocks of the row whose dot pairs chose their mixes.
+  Chosen chosen_[kPlaneWidth / 4];
+  int32_t chosenCount_ = 0;
+};
 
 #endif
 
@@ -217,25 +790,15 @@ void ImageConverter::FillTiles() {
   const int32_t flatMinimum = 6 * blockHeight;
 
 #if PIXOLO_X86
-  // With AVX2 the candidates of the two searches are listed once and then
-  // compared eight at a time.
-  const bool vector = vectorLevel == VectorLevel::kBest && __builtin_cpu_supports("avx2");
-  CandidateTable blockCandidates, pairCandidates;  // about 70 KB of stack
-  if (vector) {
-    blockCandidates.Build(search, levels);
-    pairCandidates.Build(search, levels / 2);
+  if (vectorLevel == VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
+    // About 100 KB of stack.
+    if (interlaced) {
+      TileFiller<4>(*this, search).Run(flatMinimum);
+    } else {
+      TileFiller<2>(*this, search).Run(flatMinimum);
+    }
+    return;
   }
-  auto bestForBlock = [&](const int32_t (&target)[3]) -> Mix {
-    if (vector) return blockCandidates.Best(target);
-    return search.Best(target, levels);
-  };
-  auto bestForPair = [&](const int32_t (&target)[3]) -> Mix {
-    if (vector) return pairCandidates.Best(target);
-    return search.Best(target, levels / 2);
-  };
-#else
-  auto bestForBlock = [&](const int32_t (&target)[3]) { return search.Best(target, levels); };
-  auto bestForPair = [&](const int32_t (&target)[3]) { return search.Best(target, levels / 2); };
 #endif
 
   for (int32_t y0 = 0; y0 < height; y0 += blockHeight) {
@@ -245,30 +808,23 @@ void ImageConverter::FillTiles() {
       int32_t flat = 0;
       // Bit 4 * dy + dx: the dot differs from the mean by more than 4.
       uint32_t farDots = 0;
-#if PIXOLO_X86
-      if (vector) {
-        flat = BlockMeanAvx2(workGrid, y0, x0, blockHeight, mean, farDots);
-      } else
-#endif
-      {
-        for (int32_t dy = 0; dy < blockHeight; ++dy)
-          for (int32_t dx = 0; dx < 4; ++dx)
-            for (int c = 0; c < 3; ++c) mean[c] += workGrid[y0 + dy][x0 + dx][c];
-        for (int c = 0; c < 3; ++c) mean[c] /= 4 * blockHeight;
+      for (int32_t dy = 0; dy < blockHeight; ++dy)
+        for (int32_t dx = 0; dx < 4; ++dx)
+          for (int c = 0; c < 3; ++c) mean[c] += workGrid[y0 + dy][x0 + dx][c];
+      for (int c = 0; c < 3; ++c) mean[c] /= 4 * blockHeight;
 
-        for (int32_t dy = 0; dy < blockHeight; ++dy) {
-          for (int32_t dx = 0; dx < 4; ++dx) {
-            for (int c = 0; c < 3; ++c) {
-              const int32_t distance = std::abs(workGrid[y0 + dy][x0 + dx][c] - mean[c]);
-              if (distance <= 32) ++flat;
-              if (distance > 4) farDots |= 1u << (4 * dy + dx);
-            }
+      for (int32_t dy = 0; dy < blockHeight; ++dy) {
+        for (int32_t dx = 0; dx < 4; ++dx) {
+          for (int c = 0; c < 3; ++c) {
+            const int32_t distance = std::abs(workGrid[y0 + dy][x0 + dx][c] - mean[c]);
+            if (distance <= 32) ++flat;
+            if (distance > 4) farDots |= 1u << (4 * dy + dx);
           }
         }
       }
       if (flat < flatMinimum) continue;
 
-      const int32_t blockLevel = bestForBlock(mean).level;
+      const int32_t blockLevel = search.Best(mean, levels).level;
       if (blockLevel == 0 || blockLevel == levels) continue;
 
       // One candidate per column pair, shared by its two dots.
@@ -278,18 +834,10 @@ void ImageConverter::FillTiles() {
           const int32_t* left = workGrid[y0 + dy][x0 + dx];
           const int32_t* right = workGrid[y0 + dy][x0 + dx + 1];
           const int32_t sum[3] = {left[0] + right[0], left[1] + right[1], left[2] + right[2]};
-          chosen[dy][dx / 2] = bestForPair(sum);
+          chosen[dy][dx / 2] = search.Best(sum, levels / 2);
         }
       }
-
-      for (int32_t dy = 0; dy < blockHeight; ++dy) {
-        for (int32_t dx = 0; dx < 4; ++dx) {
-          const Mix& mix = chosen[dy][dx / 2];
-          const int32_t entry = patternTable[mix.level][4 * dy + dx] == 1 ? mix.second : mix.first;
-          const bool near = (farDots >> (4 * dy + dx) & 1) == 0;
-          tilePlane[y0 + dy][x0 + dx] = near ? 256 + entry : 0;
-        }
-      }
+      LayBlock(*this, y0, x0, blockHeight, chosen, farDots);
     }
   }
 }
