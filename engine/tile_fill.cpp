@@ -513,19 +513,18 @@ PIXOLO_AVX2 void MeasureBlock(const WorkGrid& grid, int32_t y0, int32_t x0, Bloc
   stats.flat = 0;
   stats.far[1] = 0;
   for (int32_t half = 0; half < kLines / 2; ++half) {
-    __m256i within[4], beyond[4];
-    for (int32_t k = 0; k < 4; ++k) {
-      const __m256i distance = _mm256_abs_epi32(_mm256_sub_epi32(dots[4 * half + k], meanVector));
-      within[k] = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), distance);
-      beyond[k] = _mm256_cmpgt_epi32(distance, _mm256_set1_epi32(4));
-    }
-    const __m256i withinBytes =
-        _mm256_packs_epi16(_mm256_packs_epi32(within[0], within[1]), _mm256_packs_epi32(within[2], within[3]));
-    const __m256i beyondBytes =
-        _mm256_packs_epi16(_mm256_packs_epi32(beyond[0], beyond[1]), _mm256_packs_epi32(beyond[2], beyond[3]));
+    // The distances of two lines as bytes (at most 255), packed in the
+    // nibble order above.
+    __m256i distances[4];
+    for (int32_t k = 0; k < 4; ++k)
+      distances[k] = _mm256_abs_epi32(_mm256_sub_epi32(dots[4 * half + k], meanVector));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(distances[0], distances[1]),
+                                              _mm256_packs_epi32(distances[2], distances[3]));
+    const __m256i within = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(32)), bytes);
+    const __m256i near = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(4)), bytes);
     // The contrast bits (bit 3 of each nibble) are left out.
-    stats.flat += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(withinBytes)) & 0x77777777u);
-    stats.far[half] = static_cast<uint32_t>(_mm256_movemask_epi8(beyondBytes));
+    stats.flat += __builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(within)) & 0x77777777u);
+    stats.far[half] = ~static_cast<uint32_t>(_mm256_movemask_epi8(near));
   }
 }
 
@@ -542,6 +541,8 @@ class TileFiller {
       : converter_(converter), levels_(search.levels) {
     blockTable_.Build(search, levels_);
     pairTable_.Build(search, levels_ / 2);
+    for (int32_t n = 0; n < blockTable_.count(); ++n)
+      mixed_[n] = static_cast<uint8_t>(blockTable_.level(n) != 0 && blockTable_.level(n) != levels_);
     // Per dot-pair candidate: its first entry, first ^ second, and from bit
     // 16 the cells of its level's pattern.
     for (int32_t n = 0; n < pairTable_.count(); ++n) {
@@ -578,12 +579,19 @@ class TileFiller {
             high_ = high;
           }
         }
-        if (waiting_ == 0) low_ = high_ = stats.mean;
+        const int32_t redGreen = _mm_cvtsi128_si32(_mm_packus_epi32(stats.mean, stats.mean));
+        const int32_t blue = _mm_extract_epi32(stats.mean, 2);
+        if (waiting_ == 0) {
+          // The lanes past the last waiting block repeat the first.
+          low_ = high_ = stats.mean;
+          _mm256_store_si256(reinterpret_cast<__m256i*>(redGreen_), _mm256_set1_epi32(redGreen));
+          _mm256_store_si256(reinterpret_cast<__m256i*>(blue_), _mm256_set1_epi32(blue));
+        }
         column_[waiting_] = x0;
         far_[waiting_][0] = stats.far[0];
         far_[waiting_][1] = stats.far[1];
-        redGreen_[waiting_] = _mm_cvtsi128_si32(_mm_packus_epi32(stats.mean, stats.mean));
-        blue_[waiting_] = _mm_extract_epi32(stats.mean, 2);
+        redGreen_[waiting_] = redGreen;
+        blue_[waiting_] = blue;
         ++waiting_;
       }
       if (waiting_ > 0) SearchMeans(y0);
@@ -615,10 +623,6 @@ class TileFiller {
   // Searches the block means of the waiting blocks of row `y0` and the dot
   // pairs of those that a mix matched.
   PIXOLO_AVX2 void SearchMeans(int32_t y0) {
-    for (int32_t lane = waiting_; lane < 8; ++lane) {
-      redGreen_[lane] = redGreen_[0];
-      blue_[lane] = blue_[0];
-    }
     int32_t length = 0;
     const uint16_t* list = blockLists_.ListFor(low_, high_, length);
     const __m256i means[1] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(redGreen_))};
@@ -627,11 +631,11 @@ class TileFiller {
     blockTable_.Nearest(list, length, means, meanBlues, meanKeys);
     alignas(32) uint32_t keys[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(keys), meanKeys[0]);
-    const int32_t waiting = waiting_;
+    uint32_t mixed = 0;
+    for (int32_t b = 0; b < waiting_; ++b) mixed |= static_cast<uint32_t>(mixed_[CandidateTable::PlaceOf(keys[b])]) << b;
     waiting_ = 0;
-    for (int32_t b = 0; b < waiting; ++b) {
-      const int32_t blockLevel = blockTable_.level(CandidateTable::PlaceOf(keys[b]));
-      if (blockLevel == 0 || blockLevel == levels_) continue;
+    for (; mixed != 0; mixed &= mixed - 1) {
+      const int32_t b = __builtin_ctz(mixed);
       Prepare(y0, column_[b], far_[b], group_[grouped_]);
       Group();
     }
@@ -752,6 +756,9 @@ class TileFiller {
   CellLists::Entries entries_{};
   CellLists::Scratch scratch_;
   CellLists blockLists_, pairLists_;
+  // Per block-mean candidate: 1 when it mixes two entries (level neither 0
+  // nor N), so that its block is filled.
+  uint8_t mixed_[CandidateTable::kMaxCandidates];
   // The flat blocks waiting for their block-mean search: columns, far
   // flags, means as targets (a block per lane) and the box of the means.
   int32_t waiting_ = 0;
