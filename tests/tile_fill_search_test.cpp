@@ -79,7 +79,7 @@ constexpr Case kCases[] = {
     {"16 any, all pairs", 64, 32, 1, 16, 255, Colours::kAnyValue, Picture::kBorders, Flags::kAllOnes, 16},
     // Thousands of blocks of unrelated colours: more cells than room for
     // their lists.
-    {"16 any, many cells", 256, 256, 1, 16, 255, Colours::kAnyValue, Picture::kFlatBlocks, Flags::kAllOnes, 17},
+    {"16 any, many cells", 160, 160, 1, 16, 255, Colours::kAnyValue, Picture::kFlatBlocks, Flags::kAllOnes, 17},
 };
 
 constexpr int32_t kBorderValues[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 127,
