@@ -173,11 +173,14 @@ class CandidateTable {
   template <int kVectors>
   PIXOLO_AVX2 void Nearest(const uint16_t* list, int32_t length, const __m256i (&redGreen)[kVectors],
                            const __m256i (&blue)[kVectors], __m256i (&keys)[kVectors]) const {
-    __m256i scaledRedGreen[kVectors], scaledBlue[kVectors], least[kVectors], other[kVectors];
+    // Independent chains of minima, more of them for fewer vectors.
+    constexpr int kChains = kVectors == 1 ? 4 : kVectors == 2 ? 2 : 1;
+    __m256i scaledRedGreen[kVectors], scaledBlue[kVectors], least[kChains][kVectors];
     for (int v = 0; v < kVectors; ++v) {
       scaledRedGreen[v] = _mm256_slli_epi16(redGreen[v], 6);
       scaledBlue[v] = _mm256_slli_epi16(blue[v], 6);
-      least[v] = other[v] = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
+      for (int chain = 0; chain < kChains; ++chain)
+        least[chain][v] = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
     }
     auto step = [&](int32_t n, __m256i(&into)[kVectors]) PIXOLO_AVX2 {
       const __m256i candidateRedGreen = _mm256_set1_epi32(scaledRedGreen_[n]);
@@ -190,15 +193,16 @@ class CandidateTable {
       }
     };
     int32_t m = 0;
-    for (; m + 1 < length; m += 2) {
-      step(list[m], least);
-      step(list[m + 1], other);
+    for (; m + kChains <= length; m += kChains) {
+      for (int chain = 0; chain < kChains; ++chain) step(list[m + chain], least[chain]);
     }
-    if (m < length) step(list[m], least);
+    for (; m < length; ++m) step(list[m], least[0]);
     for (int v = 0; v < kVectors; ++v) {
+      __m256i best = least[0][v];
+      for (int chain = 1; chain < kChains; ++chain) best = _mm256_min_epi32(best, least[chain][v]);
       const __m256i square = _mm256_slli_epi32(
           _mm256_add_epi32(_mm256_madd_epi16(redGreen[v], redGreen[v]), _mm256_madd_epi16(blue[v], blue[v])), 11);
-      keys[v] = _mm256_add_epi32(_mm256_min_epi32(least[v], other[v]), square);
+      keys[v] = _mm256_add_epi32(best, square);
     }
   }
 
@@ -259,21 +263,18 @@ constexpr int32_t CellCount(int32_t largestTarget, int32_t grids) {
 // has cells of side 2 W starting every W = 2^(5 + g) in each channel, so
 // neighbouring cells overlap by half and a box of targets that crosses at
 // most one multiple of W per channel lies inside one cell. A cell's list is
-// made on first use from the list of the cell of the next grid that holds
-// it, or from every candidate for the last grid: its candidates, in walk
-// order, less those that the rival d (the candidate of least largest
-// squared distance to the cell) is strictly nearer to at every point of the
-// cell.
+// made on first use: every candidate, in walk order, less those that the
+// rival d (the candidate of least largest squared distance to the cell) is
+// strictly nearer to at every point of the cell.
 //
 // The list keeps the answer w for any target t in the cell, the candidate of
-// least key (least error, and among equal errors the earliest place): w is
-// in the parent list by the same argument on the parent cell, which holds
-// the cell, and w's error at t is at most d's, so d is not strictly nearer
-// to it at t. The search over a list takes the least key over its
-// candidates, so with w among them it finds w: the same candidate as the
-// walk over all candidates, equal errors included, whichever cell, grid or
-// list was used. (The rival also drops every candidate whose least distance
-// to the cell exceeds d's largest one.)
+// least key (least error, and among equal errors the earliest place): w's
+// error at t is at most d's, so d is not strictly nearer to it at t. The
+// search over a list takes the least key over its candidates, so with w
+// among them it finds w: the same candidate as the walk over all
+// candidates, equal errors included, whichever cell or list was used. (The
+// rival also drops every candidate whose least distance to the cell exceeds
+// d's largest one.)
 class CellLists {
  public:
   static constexpr int32_t kMostGrids = 2;
@@ -293,27 +294,18 @@ class CellLists {
     uint16_t* entries;
     int32_t used;
   };
-  // Copies of a parent list's candidates while a list is made, eight at a
-  // time; shared by the two searches.
-  struct Scratch {
-    alignas(32) int32_t redGreen[CandidateTable::kMaxCandidates + 8];
-    alignas(32) int32_t blue[CandidateTable::kMaxCandidates + 8];
-    alignas(32) int32_t places[CandidateTable::kMaxCandidates + 8];
-  };
-
   // `largestTarget` is the largest channel value of a target, 255 or 510:
   // every grid then has a power of 2 of starts per channel. `everything` is
   // the list of all the table's places; `grids` (1 or 2) the number of
   // grids with lists.
   void Start(const CandidateTable& table, uint32_t* cells, Entries& entries, uint32_t everything,
-             int32_t largestTarget, int32_t grids, Scratch& scratch) {
+             int32_t largestTarget, int32_t grids) {
     table_ = &table;
     cells_ = cells;
     entries_ = &entries;
     everything_ = everything;
     largestTarget_ = largestTarget;
     grids_ = grids;
-    scratch_ = &scratch;
     for (int32_t grid = 0; grid < grids; ++grid) {
       const int32_t side = (largestTarget >> (kFirstShift + grid)) + 1;
       sideBits_[grid] = __builtin_ctz(static_cast<uint32_t>(side));
@@ -339,8 +331,11 @@ class CellLists {
       if (!Inside(grid, low, high)) continue;
       const __m128i start = _mm_srl_epi32(low, _mm_cvtsi32_si128(kFirstShift + grid));
       const int32_t starts[3] = {_mm_cvtsi128_si32(start), _mm_extract_epi32(start, 1), _mm_extract_epi32(start, 2)};
-      list = cells_[CellIndex(grid, starts)];
-      if (list == 0) list = Made(grid, starts);
+      uint32_t& cell = cells_[CellIndex(grid, starts)];
+      // A list is never longer than the table; eight more for the packing.
+      // When the entries run out, the list of every candidate stands in.
+      if (cell == 0 && entries_->used + table_->count() + 8 <= kEntries) cell = Make(grid, starts);
+      if (cell != 0) list = cell;
       break;
     }
     length = static_cast<int32_t>(list & ((1u << kLengthBits) - 1));
@@ -352,36 +347,7 @@ class CellLists {
     return gridOffset_[grid] + (start[0] << 2 * sideBits_[grid] | start[1] << sideBits_[grid] | start[2]);
   }
 
-  // The list of cell `start` of `grid`, made with those of its parents that
-  // are not made yet. When the entries run out, the nearest list that could
-  // be made stands in: it holds the cell too.
-  PIXOLO_AVX2 uint32_t Made(int32_t grid, const int32_t (&start)[3]) {
-    int32_t made = grid + 1;
-    uint32_t list = everything_;
-    for (; made < grids_; ++made) {
-      int32_t parentStart[3];
-      for (int c = 0; c < 3; ++c) parentStart[c] = start[c] >> (made - grid);
-      const uint32_t parent = cells_[CellIndex(made, parentStart)];
-      if (parent != 0) {
-        list = parent;
-        break;
-      }
-    }
-    while (made > grid) {
-      --made;
-      int32_t cellStart[3];
-      for (int c = 0; c < 3; ++c) cellStart[c] = start[c] >> (made - grid);
-      const int32_t parentLength = static_cast<int32_t>(list & ((1u << kLengthBits) - 1));
-      // A list is never longer than its parent; eight more for the packing.
-      if (entries_->used + parentLength + 8 > kEntries) return list;
-      list = Make(made, cellStart, list == everything_ ? nullptr : entries_->entries + (list >> kLengthBits),
-                  parentLength);
-      cells_[CellIndex(made, cellStart)] = list;
-    }
-    return list;
-  }
-
-  PIXOLO_AVX2 uint32_t Make(int32_t grid, const int32_t (&start)[3], const uint16_t* parent, int32_t parentLength);
+  PIXOLO_AVX2 uint32_t Make(int32_t grid, const int32_t (&start)[3]);
 
   const CandidateTable* table_ = nullptr;
   uint32_t* cells_ = nullptr;
@@ -391,12 +357,10 @@ class CellLists {
   int32_t grids_ = 0;
   int32_t gridOffset_[kMostGrids] = {};
   int32_t sideBits_[kMostGrids] = {};
-  Scratch* scratch_ = nullptr;
 };
 
-// Makes the list of a cell from its parent's list, or from every candidate
-// when `parent` is null (see the class comment).
-uint32_t CellLists::Make(int32_t grid, const int32_t (&start)[3], const uint16_t* parent, int32_t parentLength) {
+// Makes the list of a cell (see the class comment).
+uint32_t CellLists::Make(int32_t grid, const int32_t (&start)[3]) {
   const int32_t shift = kFirstShift + grid;
   int32_t low[3], high[3];
   for (int c = 0; c < 3; ++c) {
@@ -411,28 +375,15 @@ uint32_t CellLists::Make(int32_t grid, const int32_t (&start)[3], const uint16_t
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
 
-  // The parent's candidates, padded with copies of the first; straight from
-  // the table (padded alike) when the parent is every candidate.
-  const int32_t padded = (parentLength + 7) & ~7;
-  const int32_t* redGreen = table_->redGreens();
-  const int32_t* blue = table_->blues();
-  int32_t* const places = scratch_->places;
-  if (parent != nullptr) {
-    int32_t* const redGreenCopy = scratch_->redGreen;
-    int32_t* const blueCopy = scratch_->blue;
-    for (int32_t m = 0; m < padded; ++m) {
-      const int32_t n = parent[m < parentLength ? m : 0];
-      redGreenCopy[m] = redGreen[n];
-      blueCopy[m] = blue[n];
-      places[m] = n;
-    }
-    redGreen = redGreenCopy;
-    blue = blueCopy;
-  }
+  // The candidates, padded to a multiple of eight with copies of the first.
+  const int32_t count = table_->count();
+  const int32_t padded = (count + 7) & ~7;
+  const int32_t* const redGreen = table_->redGreens();
+  const int32_t* const blue = table_->blues();
 
-  // The rival: the least key largest squared distance << 12 | place in
-  // the parent list (a channel's largest distance is to the farther end,
-  // max(high - v, v - low)).
+  // The rival: the least key largest squared distance << 12 | place (a
+  // channel's largest distance is to the farther end, max(high - v,
+  // v - low)).
   __m256i least = _mm256_set1_epi32(-1);
   for (int32_t m = 0; m < padded; m += 8) {
     const __m256i rg = Load(redGreen + m), b = Load(blue + m);
@@ -472,9 +423,8 @@ uint32_t CellLists::Make(int32_t grid, const int32_t (&start)[3], const uint16_t
     const __m256i gap =
         _mm256_add_epi32(_mm256_madd_epi16(stepRedGreen, spanRedGreen), _mm256_madd_epi16(stepBlue, spanBlue));
     uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(gap, zero)))) & 0xFF;
-    if (parentLength - m < 8) mask &= (1u << (parentLength - m)) - 1;
-    const __m256i place = parent != nullptr ? Load(places + m) : _mm256_add_epi32(lanes, _mm256_set1_epi32(m));
-    const __m256i packed = LeftPacked(place, mask);
+    if (count - m < 8) mask &= (1u << (count - m)) - 1;
+    const __m256i packed = LeftPacked(_mm256_add_epi32(lanes, _mm256_set1_epi32(m)), mask);
     // Places are below 2048: pack them to 16 bits and store all eight.
     const __m256i halves = _mm256_permute4x64_epi64(_mm256_packus_epi32(packed, packed), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), _mm256_castsi256_si128(halves));
@@ -558,10 +508,8 @@ class TileFiller {
     // Block means are at most 255, dot-pair sums at most 510. Block-mean
     // lists are made for one grid, straight from every candidate (a mean's
     // cells hold many candidates); dot-pair lists for two.
-    blockLists_.Start(blockTable_, space.cells[0], entries_, static_cast<uint32_t>(blockTable_.count()), 255, 1,
-                      scratch_);
-    pairLists_.Start(pairTable_, space.cells[1], entries_, static_cast<uint32_t>(pairTable_.count()), 510, 2,
-                     scratch_);
+    blockLists_.Start(blockTable_, space.cells[0], entries_, static_cast<uint32_t>(blockTable_.count()), 255, 1);
+    pairLists_.Start(pairTable_, space.cells[1], entries_, static_cast<uint32_t>(pairTable_.count()), 510, 2);
   }
 
   PIXOLO_AVX2 void Run(int32_t flatMinimum) {
@@ -754,7 +702,6 @@ class TileFiller {
   CandidateTable blockTable_, pairTable_;
   uint32_t layWords_[CandidateTable::kMaxCandidates];
   CellLists::Entries entries_{};
-  CellLists::Scratch scratch_;
   CellLists blockLists_, pairLists_;
   // Per block-mean candidate: 1 when it mixes two entries (level neither 0
   // nor N), so that its block is filled.
