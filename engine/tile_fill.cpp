@@ -505,9 +505,9 @@ class TileFiller {
     ImageConverter::TileFillSpace& space = converter.tileFillSpace;
     entries_ = {space.entries, std::max(blockTable_.count(), pairTable_.count())};
     for (int32_t n = 0; n < entries_.used; ++n) space.entries[n] = static_cast<uint16_t>(n);
-    // Block means are at most 255, dot-pair sums at most 510. Block-mean
-    // lists are made for one grid, straight from every candidate (a mean's
-    // cells hold many candidates); dot-pair lists for two.
+    // Block means are at most 255, dot-pair sums at most 510. Block means
+    // wait only while they fit in a cell of the first grid, so their lists
+    // need one grid; a block's dot pairs may spread wider, over two.
     blockLists_.Start(blockTable_, space.cells[0], entries_, static_cast<uint32_t>(blockTable_.count()), 255, 1);
     pairLists_.Start(pairTable_, space.cells[1], entries_, static_cast<uint32_t>(pairTable_.count()), 510, 2);
   }
