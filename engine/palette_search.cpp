@@ -95,8 +95,10 @@ MixMap MixMapOf(int32_t mix, const Levels& other) {
 // Vector kernels. Rows are padded to a multiple of 16 values of 16 bits.
 
 struct Kernels {
-  // least[i] = min(least[i], row[i]).
-  void (*minInto)(int16_t* least, const int16_t* row, int32_t padded);
+  // least[i] = the least of kNoColour and row[i] of the listed colours'
+  // rows, for i below `padded`.
+  void (*leastOf)(const Space& space, const int32_t* colours, int32_t count, int32_t padded,
+                  int16_t* least);
   // The cost of a trial: over the bins, in blocks of 16, the least of the
   // fixed minimum and the `rows`, times the bin's weight. The bins after
   // block j cost at least baseAfter[j] - saving (the fixed minimum's cost
@@ -111,19 +113,38 @@ struct Kernels {
   int64_t (*trialCostSplit)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
                             const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
                             const int64_t* baseAfter, int64_t saving, int64_t bestCost);
-  // For every cube colour e not flagged in `skip`: the sum over the bins of
+  // For every listed colour e (the list padded to a multiple of 4 by
+  // repeating its last colour): saving[e] = the sum over the bins of
   // scaledWeights[i] * max(0, fixedMin[i] - binDistances[e][i]), divided by
-  // 2^kSavingShift and rounded up; 0 for the flagged ones.
-  void (*savings)(const Space& space, const int16_t* fixedMin, int32_t padded, const bool* skip,
-                  uint32_t* saving);
+  // 2^kSavingShift and rounded up. Other colours are left as they are.
+  void (*savings)(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
+                  int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving);
   // For every trial colour c: saving[c] plus the savings of the colours that
   // the `maps` give for c.
   void (*trialSavings)(const uint32_t* saving, const struct MixMap* maps, int32_t mapCount,
                        uint32_t* trialSaving);
+  // Fills binDistances for `count` bins given by their levels (see
+  // LiveBins); columns from count up to `padded` get 0.
+  void (*buildDistances)(const struct LiveBins& bins, int32_t count, int32_t padded, Space& space);
 };
 
-void MinIntoScalar(int16_t* least, const int16_t* row, int32_t padded) {
-  for (int32_t i = 0; i < padded; ++i) least[i] = std::min(least[i], row[i]);
+// The bins an entry search looks at, in weight order: each one's level per
+// channel, as the byte pair (2 * level, 2 * level + 1) that picks a 16-bit
+// value out of an 8-value table; 0x8080 (picks 0) past the count. With the
+// distance terms: terms[ch][t][l] is the part of channel ch in the distance
+// between a colour of level t and a bin of level l in that channel.
+struct LiveBins {
+  alignas(32) uint16_t pick[3][kCubeColours];
+  alignas(32) int16_t terms[3][8][8];
+};
+
+void LeastOfScalar(const Space& space, const int32_t* colours, int32_t count, int32_t padded,
+                   int16_t* least) {
+  std::fill(least, least + padded, kNoColour);
+  for (int32_t n = 0; n < count; ++n) {
+    const int16_t* row = space.binDistances[colours[n]];
+    for (int32_t i = 0; i < padded; ++i) least[i] = std::min(least[i], row[i]);
+  }
 }
 
 // Whether the cost so far and the least cost of the bins after `block` pass
@@ -149,20 +170,16 @@ int64_t TrialCostScalar(const int16_t* fixedMin, const int16_t* const* rows, int
   return total;
 }
 
-void SavingsScalar(const Space& space, const int16_t* fixedMin, int32_t padded, const bool* skip,
-                   uint32_t* saving) {
-  for (int32_t e = 0; e < kCubeColours; ++e) {
-    if (skip[e]) {
-      saving[e] = 0;
-      continue;
-    }
-    const int16_t* row = space.binDistances[e];
+void SavingsScalar(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
+                   int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving) {
+  for (int32_t n = 0; n < count; ++n) {
+    const int16_t* row = space.binDistances[colours[n]];
     uint64_t sum = 0;
     for (int32_t i = 0; i < padded; ++i) {
       const int32_t gain = fixedMin[i] - row[i];
-      if (gain > 0) sum += static_cast<uint64_t>(gain * space.scaledWeights[i]);
+      if (gain > 0) sum += static_cast<uint64_t>(gain * scaledWeights[i]);
     }
-    saving[e] = ScaledSaving(sum);
+    saving[colours[n]] = ScaledSaving(sum);
   }
 }
 
@@ -179,11 +196,15 @@ void TrialSavingsScalar(const uint32_t* saving, const MixMap* maps, int32_t mapC
 
 #if PIXOLO_X86
 
-void MinIntoSse2(int16_t* least, const int16_t* row, int32_t padded) {
+void LeastOfSse2(const Space& space, const int32_t* colours, int32_t count, int32_t padded,
+                 int16_t* least) {
   for (int32_t i = 0; i < padded; i += 8) {
-    auto* at = reinterpret_cast<__m128i*>(least + i);
-    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(row + i));
-    _mm_store_si128(at, _mm_min_epi16(_mm_load_si128(at), r));
+    __m128i m = _mm_set1_epi16(kNoColour);
+    for (int32_t n = 0; n < count; ++n) {
+      m = _mm_min_epi16(
+          m, _mm_load_si128(reinterpret_cast<const __m128i*>(space.binDistances[colours[n]] + i)));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(least + i), m);
   }
 }
 
@@ -213,35 +234,46 @@ int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32
   return total;
 }
 
-void SavingsSse2(const Space& space, const int16_t* fixedMin, int32_t padded, const bool* skip,
-                 uint32_t* saving) {
-  for (int32_t e = 0; e < kCubeColours; ++e) {
-    if (skip[e]) {
-      saving[e] = 0;
-      continue;
-    }
-    const int16_t* row = space.binDistances[e];
+void SavingsSse2(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
+                 int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving) {
+  for (int32_t n = 0; n < count; ++n) {
+    const int16_t* row = space.binDistances[colours[n]];
     __m128i sum = _mm_setzero_si128();
     for (int32_t i = 0; i < padded; i += 8) {
       const __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(fixedMin + i));
       const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(row + i));
-      const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(space.scaledWeights + i));
+      const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(scaledWeights + i));
       sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_subs_epu16(least, d), w));
     }
     // Each lane is below 2^31: widen to 64 bits before adding the lanes.
     const __m128i zero = _mm_setzero_si128();
     __m128i wide = _mm_add_epi64(_mm_unpacklo_epi32(sum, zero), _mm_unpackhi_epi32(sum, zero));
     wide = _mm_add_epi64(wide, _mm_unpackhi_epi64(wide, wide));
-    saving[e] = ScaledSaving(static_cast<uint64_t>(_mm_cvtsi128_si64(wide)));
+    saving[colours[n]] = ScaledSaving(static_cast<uint64_t>(_mm_cvtsi128_si64(wide)));
   }
 }
 
-__attribute__((target("avx2"))) void MinIntoAvx2(int16_t* least, const int16_t* row,
-                                                 int32_t padded) {
-  for (int32_t i = 0; i < padded; i += 16) {
-    auto* at = reinterpret_cast<__m256i*>(least + i);
-    const __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(row + i));
-    _mm256_store_si256(at, _mm256_min_epi16(_mm256_load_si256(at), r));
+// Two blocks of 16 bins at a time, their minima kept in registers.
+__attribute__((target("avx2"))) void LeastOfAvx2(const Space& space, const int32_t* colours,
+                                                 int32_t count, int32_t padded, int16_t* least) {
+  int32_t i = 0;
+  for (; i + 32 <= padded; i += 32) {
+    __m256i m0 = _mm256_set1_epi16(kNoColour), m1 = m0;
+    for (int32_t n = 0; n < count; ++n) {
+      const int16_t* row = space.binDistances[colours[n]] + i;
+      m0 = _mm256_min_epi16(m0, _mm256_load_si256(reinterpret_cast<const __m256i*>(row)));
+      m1 = _mm256_min_epi16(m1, _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 16)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(least + i), m0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(least + i + 16), m1);
+  }
+  if (i < padded) {
+    __m256i m0 = _mm256_set1_epi16(kNoColour);
+    for (int32_t n = 0; n < count; ++n) {
+      m0 = _mm256_min_epi16(m0, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                    space.binDistances[colours[n]] + i)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(least + i), m0);
   }
 }
 
@@ -333,22 +365,21 @@ __attribute__((target("avx2"))) inline __m256i WeightedGain(__m256i least, const
 
 // Four colours at a time, sharing the loads of the fixed minimum and the
 // weights.
-__attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16_t* fixedMin,
-                                                 int32_t padded, const bool* skip,
+__attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16_t* scaledWeights,
+                                                 const int16_t* fixedMin, int32_t padded,
+                                                 const int32_t* colours, int32_t count,
                                                  uint32_t* saving) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i roundUp = _mm256_set1_epi64x((int64_t{1} << kSavingShift) - 1);
-  const __m256i evenLanes = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  for (int32_t e = 0; e < kCubeColours; e += 4) {
-    const int16_t* row0 = space.binDistances[e];
-    const int16_t* row1 = space.binDistances[e + 1];
-    const int16_t* row2 = space.binDistances[e + 2];
-    const int16_t* row3 = space.binDistances[e + 3];
+  for (int32_t n = 0; n < count; n += 4) {
+    const int16_t* row0 = space.binDistances[colours[n]];
+    const int16_t* row1 = space.binDistances[colours[n + 1]];
+    const int16_t* row2 = space.binDistances[colours[n + 2]];
+    const int16_t* row3 = space.binDistances[colours[n + 3]];
     __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
     for (int32_t i = 0; i < padded; i += 16) {
       const __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
-      const __m256i w =
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(space.scaledWeights + i));
+      const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(scaledWeights + i));
       s0 = _mm256_add_epi32(s0, WeightedGain(least, row0 + i, w));
       s1 = _mm256_add_epi32(s1, WeightedGain(least, row1 + i, w));
       s2 = _mm256_add_epi32(s2, WeightedGain(least, row2 + i, w));
@@ -356,11 +387,10 @@ __attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16
     }
     __m256i totals = _mm256_setr_m128i(PairTotals(s0, s1), PairTotals(s2, s3));
     totals = _mm256_srli_epi64(_mm256_add_epi64(totals, roundUp), kSavingShift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(saving + e),
-                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(totals, evenLanes)));
-  }
-  for (int32_t e = 0; e < kCubeColours; ++e) {
-    if (skip[e]) saving[e] = 0;
+    alignas(32) uint64_t out[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), totals);
+    // The last of a group may repeat an earlier colour: the same value again.
+    for (int32_t j = 0; j < 4; ++j) saving[colours[n + j]] = static_cast<uint32_t>(out[j]);
   }
 }
 
@@ -375,7 +405,11 @@ __attribute__((target("avx2"))) void TrialSavingsAvx2(const uint32_t* saving, co
   __m256i blue[kMaxMaps];
   for (int32_t m = 0; m < mapCount; ++m) {
     const MixMap& map = maps[m];
-    for (int32_t rg = 0; rg < 64; ++rg) redGreen[m][rg] = map.red[rg >> 3] + map.green[rg & 7];
+    const __m256i green = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map.green));
+    for (int32_t r = 0; r < 8; ++r) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(redGreen[m] + 8 * r),
+                          _mm256_add_epi32(_mm256_set1_epi32(map.red[r]), green));
+    }
     blue[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map.blue));
   }
   for (int32_t rg = 0; rg < 64; ++rg) {
@@ -391,45 +425,131 @@ __attribute__((target("avx2"))) void TrialSavingsAvx2(const uint32_t* saving, co
 
 #endif
 
+// The distance of two cube colours is a sum of one term per channel that
+// depends only on the two levels of that channel, so the distances of a cube
+// colour to the bins are the sum of three rows: the red term of its red level
+// to every bin, the green term and the blue term.
+inline __attribute__((always_inline)) void BuildRowsFromTerms(
+    const int16_t (&term)[3][8][kCubeColours], int32_t padded, Space& space) {
+  alignas(32) int16_t redGreen[kCubeColours];
+  for (int32_t rg = 0; rg < 64; ++rg) {
+    const int16_t* red = term[0][rg >> 3];
+    const int16_t* green = term[1][rg & 7];
+    for (int32_t i = 0; i < padded; ++i) redGreen[i] = static_cast<int16_t>(red[i] + green[i]);
+    for (int32_t b = 0; b < 8; ++b) {
+      const int16_t* blue = term[2][b];
+      int16_t* out = space.binDistances[rg * 8 + b];
+      for (int32_t i = 0; i < padded; ++i) out[i] = static_cast<int16_t>(redGreen[i] + blue[i]);
+    }
+  }
+}
+
+void BuildDistancesPlain(const LiveBins& bins, int32_t count, int32_t padded, Space& space) {
+  alignas(32) int16_t term[3][8][kCubeColours];
+  for (int32_t ch = 0; ch < 3; ++ch) {
+    for (int32_t level = 0; level < 8; ++level) {
+      for (int32_t i = 0; i < padded; ++i) {
+        term[ch][level][i] = i < count ? bins.terms[ch][level][(bins.pick[ch][i] & 0xff) >> 1] : 0;
+      }
+    }
+  }
+  BuildRowsFromTerms(term, padded, space);
+}
+
+#if PIXOLO_X86
+// The terms of 16 bins at a time, each picked out of its 8-value table by a
+// byte shuffle.
+__attribute__((target("avx2"))) void BuildDistancesAvx2(const LiveBins& bins, int32_t count,
+                                                        int32_t padded, Space& space) {
+  (void)count;
+  alignas(32) int16_t term[3][8][kCubeColours];
+  for (int32_t ch = 0; ch < 3; ++ch) {
+    for (int32_t level = 0; level < 8; ++level) {
+      const __m256i table = _mm256_broadcastsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(bins.terms[ch][level])));
+      for (int32_t i = 0; i < padded; i += 16) {
+        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(bins.pick[ch] + i));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(term[ch][level] + i),
+                           _mm256_shuffle_epi8(table, pick));
+      }
+    }
+  }
+  for (int32_t rg = 0; rg < 64; ++rg) {
+    const int16_t* red = term[0][rg >> 3];
+    const int16_t* green = term[1][rg & 7];
+    int16_t* out = space.binDistances[rg * 8];
+    for (int32_t i = 0; i < padded; i += 16) {
+      const __m256i redGreen =
+          _mm256_add_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(red + i)),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(green + i)));
+      for (int32_t b = 0; b < 8; ++b) {
+        const __m256i blue = _mm256_load_si256(reinterpret_cast<const __m256i*>(term[2][b] + i));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + b * kCubeColours + i),
+                           _mm256_add_epi16(redGreen, blue));
+      }
+    }
+  }
+}
+#endif
+
 Kernels ChooseKernels(ImageConverter::VectorLevel level) {
   using Level = ImageConverter::VectorLevel;
 #if PIXOLO_X86
   if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
-    return {MinIntoAvx2, TrialCostAvx2, TrialCostSplitAvx2, SavingsAvx2, TrialSavingsAvx2};
+    return {LeastOfAvx2,      TrialCostAvx2,    TrialCostSplitAvx2,
+            SavingsAvx2,      TrialSavingsAvx2, BuildDistancesAvx2};
   }
   if (level != Level::kScalar) {
-    return {MinIntoSse2, TrialCostSse2, nullptr, SavingsSse2, TrialSavingsScalar};
+    return {LeastOfSse2,        TrialCostSse2,      nullptr,
+            SavingsSse2,        TrialSavingsScalar, BuildDistancesPlain};
   }
 #else
   (void)level;
 #endif
-  return {MinIntoScalar, TrialCostScalar, nullptr, SavingsScalar, TrialSavingsScalar};
+  return {LeastOfScalar,      TrialCostScalar,    nullptr,
+          SavingsScalar,      TrialSavingsScalar, BuildDistancesPlain};
 }
 
 // ---------------------------------------------------------------------------
 
 // One run of the stage: the active flags and the stored midpoint table.
+//
+// An entry search looks only at the bins whose colour is not among the fixed
+// colours: the others are at distance 0 from a fixed colour, so they cost 0
+// in every trial and nothing can save there. binDistances holds the rows of
+// those bins ("the table"), built anew when a search needs a bin the table
+// lacks or when the table has grown well past the bins needed.
 class PaletteSearch {
  public:
-  PaletteSearch(Palette& palette, Space& space, int32_t colourCount, int32_t weightShift,
-                ImageConverter::VectorLevel level)
+  PaletteSearch(Palette& palette, Space& space, const int32_t (&bins)[kCubeColours],
+                const int32_t (&distanceTable)[kCubeColours][kCubeColours], int32_t colourCount,
+                int32_t weightShift, ImageConverter::VectorLevel level)
       : palette_(palette),
         space_(space),
         colourCount_(colourCount),
         weightShift_(weightShift),
         kernels_(ChooseKernels(level)) {
     active_[0] = true;
-    padded_ = (space.binCount + 15) & ~15;
+    for (int32_t i = 0; i < space.binCount; ++i) binColours_[i] = bins[i];
+    // The terms are read from the distance table itself: between colours that
+    // differ in one channel only, the other two terms are 0.
+    constexpr int32_t kShift[3] = {6, 3, 0};
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      for (int32_t t = 0; t < 8; ++t) {
+        for (int32_t l = 0; l < 8; ++l) {
+          liveBins_.terms[ch][t][l] =
+              static_cast<int16_t>(distanceTable[t << kShift[ch]][l << kShift[ch]]);
+        }
+      }
+      for (int32_t i = 0; i < space.binCount; ++i) {
+        const int32_t l = (bins[i] >> kShift[ch]) & 7;
+        binPicks_[ch][i] = static_cast<uint16_t>(2 * l | (2 * l + 1) << 8);
+      }
+    }
     // The weights in 15-bit halves, when the heaviest (the first) has at most
     // 30 bits.
     splitWeights_ = kernels_.trialCostSplit != nullptr &&
                     (space.binCount == 0 || space.weights[0] < (int32_t{1} << 30));
-    if (splitWeights_) {
-      for (int32_t i = 0; i < padded_; ++i) {
-        weightLow_[i] = static_cast<int16_t>(space.weights[i] & 0x7fff);
-        weightHigh_[i] = static_cast<int16_t>(space.weights[i] >> 15);
-      }
-    }
   }
 
   // Runs passes over the entries firstEntry..colourCount-1 until a pass leaves
@@ -463,12 +583,37 @@ class PaletteSearch {
   }
 
  private:
-  // Marks a cube colour as one of the fixed colours and folds its distances
-  // into the fixed minimum, once per colour.
+  // Table rebuilds are put off while the table has at most this many blocks
+  // of 16 bins more than the search needs.
+  static constexpr int32_t kSpareBlocks = 1;
+
+  static int32_t Padded(int32_t count) { return (count + 15) & ~15; }
+
+  // Marks a cube colour as one of the fixed colours, once per colour.
   void AddFixedColour(int32_t colour) {
     if (fixed_[colour]) return;
     fixed_[colour] = true;
-    kernels_.minInto(fixedMin_, space_.binDistances[colour], padded_);
+    fixedColours_[fixedCount_++] = colour;
+  }
+
+  // Makes the table hold the listed bins (indices in weight order), with
+  // their weights in the forms the kernels take.
+  void BuildTable(const int32_t* list, int32_t count) {
+    std::fill(inTable_, inTable_ + space_.binCount, false);
+    tableCount_ = count;
+    padded_ = Padded(count);
+    for (int32_t j = 0; j < padded_; ++j) {
+      const bool real = j < count;
+      const int32_t i = real ? list[j] : 0;
+      if (real) inTable_[i] = true;
+      const int32_t weight = real ? space_.weights[i] : 0;
+      weights_[j] = weight;
+      scaledWeights_[j] = real ? space_.scaledWeights[i] : int16_t{0};
+      weightLow_[j] = static_cast<int16_t>(weight & 0x7fff);
+      weightHigh_[j] = static_cast<int16_t>(weight >> 15);
+      for (int32_t ch = 0; ch < 3; ++ch) liveBins_.pick[ch][j] = real ? binPicks_[ch][i] : 0x8080;
+    }
+    kernels_.buildDistances(liveBins_, count, padded_, space_);
   }
 
   // The cost of trial colour c: the fixed minimum lowered by the distances
@@ -478,9 +623,11 @@ class PaletteSearch {
     ++stamp_;
     const int16_t* rows[1 + 3 * kPaletteEntries];
     int32_t rowCount = 0;
-    // Without branches: whether a colour is new is hard to predict.
+    // Without branches: whether a colour counts is hard to predict. A colour
+    // that saves nothing is nowhere below the fixed minimum (every bin's
+    // scaled weight is at least 1), so it changes no trial's cost.
     auto add = [&](int32_t colour) {
-      const bool fresh = !fixed_[colour] & (seen_[colour] != stamp_);
+      const bool fresh = (saving_[colour] != 0) & (seen_[colour] != stamp_);
       seen_[colour] = stamp_;
       rows[rowCount] = space_.binDistances[colour];
       rowCount += fresh;
@@ -493,7 +640,7 @@ class PaletteSearch {
       return kernels_.trialCostSplit(fixedMin_, rows, rowCount, weightLow_, weightHigh_, padded_,
                                      baseAfter_, saving, bestCost);
     }
-    return kernels_.trialCost(fixedMin_, rows, rowCount, space_.weights, padded_, baseAfter_, saving,
+    return kernels_.trialCost(fixedMin_, rows, rowCount, weights_, padded_, baseAfter_, saving,
                               bestCost);
   }
 
@@ -527,8 +674,7 @@ class PaletteSearch {
       if (active_[i] && i != k) others[otherCount++] = palette_[i].levels;
     }
     std::fill(fixed_, fixed_ + kCubeColours, false);
-    std::fill(fixedMin_, fixedMin_ + padded_, kNoColour);
-    for (int32_t i = space_.binCount; i < padded_; ++i) fixedMin_[i] = 0;
+    fixedCount_ = 0;
     for (int32_t n = 0; n < otherCount; ++n) AddFixedColour(CubeIndexOf(others[n]));
     for (int32_t n = 0; n < otherCount; ++n) {
       for (int32_t m = n + 1; m < otherCount; ++m) {
@@ -537,6 +683,25 @@ class PaletteSearch {
         AddFixedColour(MixIndex(others[n], others[m], 1, 3, 2));
       }
     }
+
+    // The bins that count, and the table for them.
+    int32_t live[kCubeColours];
+    int32_t liveCount = 0;
+    bool missing = false;
+    for (int32_t i = 0; i < space_.binCount; ++i) {
+      const bool counts = !fixed_[binColours_[i]];
+      live[liveCount] = i;
+      liveCount += counts;
+      missing |= counts & !inTable_[i];
+    }
+    if (!tableBuilt_ || missing || padded_ > Padded(liveCount) + 16 * kSpareBlocks) {
+      BuildTable(live, liveCount);
+      tableBuilt_ = true;
+    }
+    // The table's other bins have a fixed colour and a fixed minimum of 0.
+    kernels_.leastOf(space_, fixedColours_, fixedCount_, padded_, fixedMin_);
+    for (int32_t j = tableCount_; j < padded_; ++j) fixedMin_[j] = 0;
+
     // The cost of the fixed minimum: in all, and of the bins after each
     // block of 16.
     int64_t base = 0;
@@ -544,7 +709,7 @@ class PaletteSearch {
     for (int32_t j = blocks - 1; j >= 0; --j) {
       baseAfter_[j] = base;
       for (int32_t i = 16 * j; i < 16 * j + 16; ++i) {
-        base += static_cast<int64_t>(fixedMin_[i]) * static_cast<int64_t>(space_.weights[i]);
+        base += static_cast<int64_t>(fixedMin_[i]) * static_cast<int64_t>(weights_[i]);
       }
     }
     // A trial's own colours: itself and its three mixes with every other entry.
@@ -553,8 +718,22 @@ class PaletteSearch {
       for (int32_t mix = 0; mix < 3; ++mix) maps_[mapCount_++] = MixMapOf(mix, others[n]);
     }
 
-    // Lower bounds of all trials: base - 2^shift * (sum of own savings).
-    kernels_.savings(space_, fixedMin_, padded_, fixed_, saving_);
+    // Lower bounds of all trials: base - 2^shift * (sum of own savings). A
+    // fixed colour saves nothing.
+    int32_t sweep[kCubeColours + 3];
+    int32_t sweepCount = 0;
+    for (int32_t c = 0; c < kCubeColours; ++c) {
+      sweep[sweepCount] = c;
+      sweepCount += !fixed_[c];
+      saving_[c] = 0;
+    }
+    if (sweepCount > 0) {
+      while (sweepCount % 4 != 0) {
+        sweep[sweepCount] = sweep[sweepCount - 1];
+        ++sweepCount;
+      }
+      kernels_.savings(space_, scaledWeights_, fixedMin_, padded_, sweep, sweepCount, saving_);
+    }
     kernels_.trialSavings(saving_, maps_, mapCount_, trialSaving_);
     const int32_t shift = weightShift_ + kSavingShift;
     int32_t mostPromising = 0;
@@ -619,10 +798,7 @@ class PaletteSearch {
   const int32_t colourCount_;
   const int32_t weightShift_;  // the scaled weights are the weights divided by 2^weightShift_
   const Kernels kernels_;
-  int32_t padded_ = 0;
   bool splitWeights_ = false;
-  alignas(32) int16_t weightLow_[kCubeColours]{};
-  alignas(32) int16_t weightHigh_[kCubeColours]{};
   std::array<bool, kPaletteEntries> active_{};
   MidpointTable storedMidpoints_{};  // starts as the table of the all-black palette
 
@@ -633,72 +809,41 @@ class PaletteSearch {
   Levels lastLevels_[kPaletteEntries][kPaletteEntries]{};
   int32_t lastWinner_[kPaletteEntries]{};
 
+  // Every bin's cube colour and levels (as LiveBins::pick), in weight order.
+  int32_t binColours_[kCubeColours]{};
+  uint16_t binPicks_[3][kCubeColours]{};
+
+  // The table: its bins' levels, whether each bin is in it, its bin count
+  // and that count padded to 16, and its bins' weights.
+  LiveBins liveBins_{};
+  bool tableBuilt_ = false;
+  bool inTable_[kCubeColours]{};
+  int32_t tableCount_ = 0;
+  int32_t padded_ = 0;
+  alignas(32) int32_t weights_[kCubeColours]{};
+  alignas(32) int16_t scaledWeights_[kCubeColours]{};
+  alignas(32) int16_t weightLow_[kCubeColours]{};
+  alignas(32) int16_t weightHigh_[kCubeColours]{};
+
   MixMap maps_[3 * (kPaletteEntries - 1)]{};
   int32_t mapCount_ = 0;
   bool fixed_[kCubeColours]{};
+  int32_t fixedColours_[kCubeColours]{};
+  int32_t fixedCount_ = 0;
   int32_t seen_[kCubeColours]{};
   int32_t stamp_ = 0;
   alignas(32) int16_t fixedMin_[kCubeColours]{};
-  alignas(32) uint32_t saving_[kCubeColours]{};
+  alignas(32) uint32_t saving_[kCubeColours + 8]{};
   int64_t baseAfter_[kCubeColours / 16 + 1]{};
   alignas(32) uint32_t trialSaving_[kCubeColours]{};
   int64_t bound_[kCubeColours]{};
 };
 
-// The distance of two cube colours is a sum of one term per channel that
-// depends only on the two levels of that channel, so the distances of a cube
-// colour to the bins are the sum of three rows: the red term of its red level
-// to every bin, the green term and the blue term. The terms are read from the
-// distance table itself: between colours that differ in one channel only, the
-// other two terms are 0.
-inline __attribute__((always_inline)) void BuildBinDistancesBody(
-    const int32_t* bins, int32_t count, int32_t padded,
-    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
-  constexpr int32_t kShift[3] = {6, 3, 0};
-  alignas(32) int16_t term[3][8][kCubeColours];
-  for (int32_t ch = 0; ch < 3; ++ch) {
-    for (int32_t level = 0; level < 8; ++level) {
-      const int32_t* row = distanceTable[level << kShift[ch]];
-      for (int32_t i = 0; i < padded; ++i) {
-        term[ch][level][i] =
-            i < count ? static_cast<int16_t>(row[((bins[i] >> kShift[ch]) & 7) << kShift[ch]]) : 0;
-      }
-    }
-  }
-  alignas(32) int16_t redGreen[kCubeColours];
-  for (int32_t rg = 0; rg < 64; ++rg) {
-    const int16_t* red = term[0][rg >> 3];
-    const int16_t* green = term[1][rg & 7];
-    for (int32_t i = 0; i < padded; ++i) redGreen[i] = static_cast<int16_t>(red[i] + green[i]);
-    for (int32_t b = 0; b < 8; ++b) {
-      const int16_t* blue = term[2][b];
-      int16_t* out = space.binDistances[rg * 8 + b];
-      for (int32_t i = 0; i < padded; ++i) out[i] = static_cast<int16_t>(redGreen[i] + blue[i]);
-    }
-  }
-}
-
-void BuildBinDistancesPlain(const int32_t* bins, int32_t count, int32_t padded,
-                            const int32_t (&distanceTable)[kCubeColours][kCubeColours],
-                            Space& space) {
-  BuildBinDistancesBody(bins, count, padded, distanceTable, space);
-}
-
-#if PIXOLO_X86
-__attribute__((target("avx2"))) void BuildBinDistancesAvx2(
-    const int32_t* bins, int32_t count, int32_t padded,
-    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space) {
-  BuildBinDistancesBody(bins, count, padded, distanceTable, space);
-}
-#endif
-
-// Gathers the non-empty bins: their weights, the weights scaled for the
-// savings sweep, and the distances of every cube colour to each of them.
+// Gathers the non-empty bins, heaviest first, into `bins` (their cube
+// colours), with their weights and the weights scaled for the savings sweep.
 // Returns the shift by which the scaled weights were divided.
-int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
-                    const int32_t (&distanceTable)[kCubeColours][kCubeColours], Space& space,
-                    ImageConverter::VectorLevel level) {
-  int32_t bins[kCubeColours];
+int32_t PrepareBins(const int32_t (&histogram)[kCubeColours], Space& space,
+                    int32_t (&bins)[kCubeColours]) {
   int32_t count = 0;
   for (int32_t bin = 0; bin < kCubeColours; ++bin) {
     if (histogram[bin] != 0) bins[count++] = bin;
@@ -710,28 +855,15 @@ int32_t PrepareBins(const int32_t (&histogram)[kCubeColours],
   const int32_t heaviest = count > 0 ? histogram[bins[0]] : 0;
   for (int32_t i = 0; i < count; ++i) space.weights[i] = histogram[bins[i]];
   space.binCount = count;
-  const int32_t padded = (count + 15) & ~15;
 
   int32_t shift = 0;
   while ((static_cast<int64_t>(heaviest) + (int64_t{1} << shift) - 1) >> shift >= kScaledWeightLimit) {
     ++shift;
   }
-  for (int32_t i = 0; i < padded; ++i) {
-    const int64_t w = i < count ? space.weights[i] : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t w = space.weights[i];
     space.scaledWeights[i] = static_cast<int16_t>((w + (int64_t{1} << shift) - 1) >> shift);
-    if (i >= count) space.weights[i] = 0;
   }
-
-  // binDistances[e][i] = distanceTable[e][bins[i]].
-#if PIXOLO_X86
-  if (level == ImageConverter::VectorLevel::kBest && __builtin_cpu_supports("avx2")) {
-    BuildBinDistancesAvx2(bins, count, padded, distanceTable, space);
-    return shift;
-  }
-#else
-  (void)level;
-#endif
-  BuildBinDistancesPlain(bins, count, padded, distanceTable, space);
   return shift;
 }
 
@@ -742,9 +874,10 @@ void ImageConverter::SearchPalette() {
   const int32_t colourCount = options.colourCount;
 
   for (PaletteEntry& entry : palette) entry.levels = {0, 0, 0};
-  const int32_t shift =
-      PrepareBins(histogram, distanceTable, paletteSearchSpace, vectorLevel);
-  PaletteSearch search(palette, paletteSearchSpace, colourCount, shift, vectorLevel);
+  int32_t bins[kCubeColours];
+  const int32_t shift = PrepareBins(histogram, paletteSearchSpace, bins);
+  PaletteSearch search(palette, paletteSearchSpace, bins, distanceTable, colourCount, shift,
+                       vectorLevel);
 
   // With colour 0 black, entry 0 is never searched but still shows its black.
   int32_t firstEntry = options.colourZeroBlack ? 1 : 0;
