@@ -91,6 +91,18 @@ MixMap MixMapOf(int32_t mix, const Levels& other) {
   return map;
 }
 
+// A trial's own colours for every trial colour: entry m of red[t], green[t]
+// and blue[t] gives the red, green and blue parts of the m-th own colour of a
+// trial whose level in that channel is t. Entry 0 is the trial itself.
+constexpr int32_t kMaxOwnColours = 1 + 3 * (kPaletteEntries - 1);
+constexpr int32_t kOwnStride = (kMaxOwnColours + 7) & ~7;
+struct OwnMaps {
+  alignas(32) int32_t red[8][kOwnStride];
+  alignas(32) int32_t green[8][kOwnStride];
+  alignas(32) int32_t blue[8][kOwnStride];
+  int32_t count;
+};
+
 // ---------------------------------------------------------------------------
 // Vector kernels. Rows are padded to a multiple of 16 values of 16 bits.
 
@@ -126,7 +138,45 @@ struct Kernels {
   // Fills binDistances for `count` bins given by their levels (see
   // LiveBins); columns from count up to `padded` get 0.
   void (*buildDistances)(const struct LiveBins& bins, int32_t count, int32_t padded, Space& space);
+  // The first trial colour of the greatest trialSaving.
+  int32_t (*mostSaving)(const uint32_t* trialSaving);
+  // Lists the trial colours c with trialSaving[c] >= least in increasing
+  // order; returns their number.
+  int32_t (*listAtLeast)(const uint32_t* trialSaving, uint32_t least, int32_t* out);
+  // Lists the own colours of trial c whose saving is not 0, in the order of
+  // the maps, repeats included; returns their number.
+  int32_t (*savingColours)(const OwnMaps& maps, const uint32_t* saving, int32_t c, int32_t* out);
 };
+
+int32_t MostSavingPlain(const uint32_t* trialSaving) {
+  int32_t most = 0;
+  for (int32_t c = 1; c < kCubeColours; ++c) {
+    if (trialSaving[c] > trialSaving[most]) most = c;
+  }
+  return most;
+}
+
+int32_t ListAtLeastPlain(const uint32_t* trialSaving, uint32_t least, int32_t* out) {
+  int32_t count = 0;
+  for (int32_t c = 0; c < kCubeColours; ++c) {
+    out[count] = c;
+    count += trialSaving[c] >= least;
+  }
+  return count;
+}
+
+int32_t SavingColoursPlain(const OwnMaps& maps, const uint32_t* saving, int32_t c, int32_t* out) {
+  const int32_t* red = maps.red[c >> 6];
+  const int32_t* green = maps.green[(c >> 3) & 7];
+  const int32_t* blue = maps.blue[c & 7];
+  int32_t count = 0;
+  for (int32_t m = 0; m < maps.count; ++m) {
+    const int32_t colour = red[m] + green[m] + blue[m];
+    out[count] = colour;
+    count += saving[colour] != 0;
+  }
+  return count;
+}
 
 // The bins an entry search looks at, in weight order: each one's level per
 // channel, as the byte pair (2 * level, 2 * level + 1) that picks a 16-bit
@@ -412,15 +462,81 @@ __attribute__((target("avx2"))) void TrialSavingsAvx2(const uint32_t* saving, co
     }
     blue[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map.blue));
   }
-  for (int32_t rg = 0; rg < 64; ++rg) {
-    __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saving + 8 * rg));
+  // Four runs of eight trials at a time, sharing the map's blue permutation.
+  const auto run = [saving](int32_t at) __attribute__((target("avx2"))) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saving + at));
+  };
+  for (int32_t rg = 0; rg < 64; rg += 4) {
+    __m256i sum0 = run(8 * rg), sum1 = run(8 * rg + 8), sum2 = run(8 * rg + 16), sum3 = run(8 * rg + 24);
     for (int32_t m = 0; m < mapCount; ++m) {
-      const __m256i run =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saving + redGreen[m][rg]));
-      sum = _mm256_add_epi32(sum, _mm256_permutevar8x32_epi32(run, blue[m]));
+      const __m256i b = blue[m];
+      const int32_t* at = redGreen[m] + rg;
+      sum0 = _mm256_add_epi32(sum0, _mm256_permutevar8x32_epi32(run(at[0]), b));
+      sum1 = _mm256_add_epi32(sum1, _mm256_permutevar8x32_epi32(run(at[1]), b));
+      sum2 = _mm256_add_epi32(sum2, _mm256_permutevar8x32_epi32(run(at[2]), b));
+      sum3 = _mm256_add_epi32(sum3, _mm256_permutevar8x32_epi32(run(at[3]), b));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg), sum);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg), sum0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg + 8), sum1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg + 16), sum2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg + 24), sum3);
   }
+}
+
+// The greatest value first, then the first place that holds it.
+__attribute__((target("avx2"))) int32_t MostSavingAvx2(const uint32_t* trialSaving) {
+  __m256i most = _mm256_setzero_si256();
+  for (int32_t c = 0; c < kCubeColours; c += 8) {
+    most = _mm256_max_epu32(most, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(trialSaving + c)));
+  }
+  most = _mm256_max_epu32(most, _mm256_permute2x128_si256(most, most, 1));
+  most = _mm256_max_epu32(most, _mm256_shuffle_epi32(most, 0x4e));
+  most = _mm256_max_epu32(most, _mm256_shuffle_epi32(most, 0xb1));
+  for (int32_t c = 0;; c += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(trialSaving + c));
+    const int32_t hits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, most)));
+    if (hits != 0) return c + __builtin_ctz(static_cast<uint32_t>(hits));
+  }
+}
+
+__attribute__((target("avx2"))) int32_t ListAtLeastAvx2(const uint32_t* trialSaving, uint32_t least,
+                                                       int32_t* out) {
+  const __m256i bar = _mm256_set1_epi32(static_cast<int32_t>(least));
+  int32_t count = 0;
+  for (int32_t c = 0; c < kCubeColours; c += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(trialSaving + c));
+    uint32_t hits = static_cast<uint32_t>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_max_epu32(v, bar), v))));
+    for (; hits != 0; hits &= hits - 1) out[count++] = c + __builtin_ctz(hits);
+  }
+  return count;
+}
+
+// Eight own colours at a time: their indices added up from the three parts,
+// their savings gathered.
+__attribute__((target("avx2"))) int32_t SavingColoursAvx2(const OwnMaps& maps,
+                                                         const uint32_t* saving, int32_t c,
+                                                         int32_t* out) {
+  const int32_t* red = maps.red[c >> 6];
+  const int32_t* green = maps.green[(c >> 3) & 7];
+  const int32_t* blue = maps.blue[c & 7];
+  alignas(32) int32_t colours[kOwnStride];
+  uint64_t hits = 0;
+  for (int32_t m = 0; m < maps.count; m += 8) {
+    const __m256i colour = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(red + m)),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(green + m))),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(blue + m)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(colours + m), colour);
+    const __m256i got = _mm256_i32gather_epi32(reinterpret_cast<const int*>(saving), colour, 4);
+    const uint32_t none = static_cast<uint32_t>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(got, _mm256_setzero_si256()))));
+    hits |= static_cast<uint64_t>(~none & 0xffu) << m;
+  }
+  hits &= (uint64_t{1} << maps.count) - 1;
+  int32_t count = 0;
+  for (; hits != 0; hits &= hits - 1) out[count++] = colours[__builtin_ctzll(hits)];
+  return count;
 }
 
 #endif
@@ -496,18 +612,21 @@ Kernels ChooseKernels(ImageConverter::VectorLevel level) {
   using Level = ImageConverter::VectorLevel;
 #if PIXOLO_X86
   if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
-    return {LeastOfAvx2,      TrialCostAvx2,    TrialCostSplitAvx2,
-            SavingsAvx2,      TrialSavingsAvx2, BuildDistancesAvx2};
+    return {LeastOfAvx2,    TrialCostAvx2,      TrialCostSplitAvx2, SavingsAvx2,
+            TrialSavingsAvx2, BuildDistancesAvx2, MostSavingAvx2,   ListAtLeastAvx2,
+            SavingColoursAvx2};
   }
   if (level != Level::kScalar) {
-    return {LeastOfSse2,        TrialCostSse2,      nullptr,
-            SavingsSse2,        TrialSavingsScalar, BuildDistancesPlain};
+    return {LeastOfSse2,        TrialCostSse2,       nullptr,          SavingsSse2,
+            TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
+            SavingColoursPlain};
   }
 #else
   (void)level;
 #endif
-  return {LeastOfScalar,      TrialCostScalar,    nullptr,
-          SavingsScalar,      TrialSavingsScalar, BuildDistancesPlain};
+  return {LeastOfScalar,      TrialCostScalar,     nullptr,         SavingsScalar,
+          TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
+          SavingColoursPlain};
 }
 
 // ---------------------------------------------------------------------------
@@ -587,6 +706,10 @@ class PaletteSearch {
   // of 16 bins more than the search needs.
   static constexpr int32_t kSpareBlocks = 1;
 
+  // Up to this many own colours a trial's colours are listed in one plain
+  // loop, beyond it by the kernel.
+  static constexpr int32_t kFewOwnColours = 16;
+
   static int32_t Padded(int32_t count) { return (count + 15) & ~15; }
 
   // Marks a cube colour as one of the fixed colours, once per colour.
@@ -594,6 +717,28 @@ class PaletteSearch {
     if (fixed_[colour]) return;
     fixed_[colour] = true;
     fixedColours_[fixedCount_++] = colour;
+  }
+
+  // Brings the three mixes of every two entries up to date with the
+  // entries' levels.
+  void UpdateMixes() {
+    for (int32_t i = 0; i < kPaletteEntries; ++i) {
+      const Levels& a = palette_[i].levels;
+      if (mixesKnown_ && mixLevels_[i] == a) continue;
+      mixLevels_[i] = a;
+      for (int32_t j = 0; j < kPaletteEntries; ++j) {
+        if (j == i) continue;
+        const Levels& b = palette_[j].levels;
+        // The pair in entry order: first the lower entry.
+        const int32_t lo = std::min(i, j), hi = std::max(i, j);
+        const Levels& first = i < j ? a : b;
+        const Levels& second = i < j ? b : a;
+        mixes_[lo][hi][0] = MixIndex(first, second, 1, 1, 1);
+        mixes_[lo][hi][1] = MixIndex(first, second, 3, 1, 2);
+        mixes_[lo][hi][2] = MixIndex(first, second, 1, 3, 2);
+      }
+    }
+    mixesKnown_ = true;
   }
 
   // Makes the table hold the listed bins (indices in weight order), with
@@ -620,21 +765,32 @@ class PaletteSearch {
   // of c and of its mixes with the other active entries. A result above
   // `bestCost` may be a partial sum.
   int64_t TrialCost(int32_t c, int64_t bestCost) {
+    // A colour that saves nothing is nowhere below the fixed minimum (every
+    // bin's scaled weight is at least 1), so it changes no trial's cost.
+    // Each colour counts once; without branches, as whether a colour counts
+    // is hard to predict.
     ++stamp_;
-    const int16_t* rows[1 + 3 * kPaletteEntries];
+    const int16_t* rows[kOwnStride];
     int32_t rowCount = 0;
-    // Without branches: whether a colour counts is hard to predict. A colour
-    // that saves nothing is nowhere below the fixed minimum (every bin's
-    // scaled weight is at least 1), so it changes no trial's cost.
-    auto add = [&](int32_t colour) {
-      const bool fresh = (saving_[colour] != 0) & (seen_[colour] != stamp_);
+    auto add = [&](int32_t colour, bool saves) {
+      const bool fresh = saves & (seen_[colour] != stamp_);
       seen_[colour] = stamp_;
       rows[rowCount] = space_.binDistances[colour];
       rowCount += fresh;
     };
-    add(c);
-    const int32_t r = c >> 6, g = (c >> 3) & 7, b = c & 7;
-    for (int32_t m = 0; m < mapCount_; ++m) add(maps_[m].red[r] + maps_[m].green[g] + maps_[m].blue[b]);
+    if (ownMaps_.count <= kFewOwnColours) {
+      const int32_t* red = ownMaps_.red[c >> 6];
+      const int32_t* green = ownMaps_.green[(c >> 3) & 7];
+      const int32_t* blue = ownMaps_.blue[c & 7];
+      for (int32_t m = 0; m < ownMaps_.count; ++m) {
+        const int32_t colour = red[m] + green[m] + blue[m];
+        add(colour, saving_[colour] != 0);
+      }
+    } else {
+      int32_t colours[kOwnStride];
+      const int32_t count = kernels_.savingColours(ownMaps_, saving_, c, colours);
+      for (int32_t n = 0; n < count; ++n) add(colours[n], true);
+    }
     const int64_t saving = static_cast<int64_t>(trialSaving_[c]) << (weightShift_ + kSavingShift);
     if (splitWeights_) {
       return kernels_.trialCostSplit(fixedMin_, rows, rowCount, weightLow_, weightHigh_, padded_,
@@ -668,6 +824,7 @@ class PaletteSearch {
 
     // The fixed colours: every other active entry and the mixes of every two
     // of them.
+    UpdateMixes();
     Levels others[kPaletteEntries];
     int32_t otherCount = 0;
     for (int32_t i = 0; i < kPaletteEntries; ++i) {
@@ -675,12 +832,14 @@ class PaletteSearch {
     }
     std::fill(fixed_, fixed_ + kCubeColours, false);
     fixedCount_ = 0;
-    for (int32_t n = 0; n < otherCount; ++n) AddFixedColour(CubeIndexOf(others[n]));
-    for (int32_t n = 0; n < otherCount; ++n) {
-      for (int32_t m = n + 1; m < otherCount; ++m) {
-        AddFixedColour(MixIndex(others[n], others[m], 1, 1, 1));
-        AddFixedColour(MixIndex(others[n], others[m], 3, 1, 2));
-        AddFixedColour(MixIndex(others[n], others[m], 1, 3, 2));
+    for (int32_t i = 0; i < kPaletteEntries; ++i) {
+      if (active_[i] && i != k) AddFixedColour(CubeIndexOf(palette_[i].levels));
+    }
+    for (int32_t i = 0; i < kPaletteEntries; ++i) {
+      if (!active_[i] || i == k) continue;
+      for (int32_t j = i + 1; j < kPaletteEntries; ++j) {
+        if (!active_[j] || j == k) continue;
+        for (int32_t mix = 0; mix < 3; ++mix) AddFixedColour(mixes_[i][j][mix]);
       }
     }
 
@@ -717,6 +876,20 @@ class PaletteSearch {
     for (int32_t n = 0; n < otherCount; ++n) {
       for (int32_t mix = 0; mix < 3; ++mix) maps_[mapCount_++] = MixMapOf(mix, others[n]);
     }
+    ownMaps_.count = 1 + mapCount_;
+    for (int32_t t = 0; t < 8; ++t) {
+      ownMaps_.red[t][0] = t * 64;
+      ownMaps_.green[t][0] = t * 8;
+      ownMaps_.blue[t][0] = t;
+      for (int32_t m = 0; m < mapCount_; ++m) {
+        ownMaps_.red[t][1 + m] = maps_[m].red[t];
+        ownMaps_.green[t][1 + m] = maps_[m].green[t];
+        ownMaps_.blue[t][1 + m] = maps_[m].blue[t];
+      }
+      for (int32_t m = ownMaps_.count; m < kOwnStride; ++m) {
+        ownMaps_.red[t][m] = ownMaps_.green[t][m] = ownMaps_.blue[t][m] = 0;
+      }
+    }
 
     // Lower bounds of all trials: base - 2^shift * (sum of own savings). A
     // fixed colour saves nothing.
@@ -736,11 +909,10 @@ class PaletteSearch {
     }
     kernels_.trialSavings(saving_, maps_, mapCount_, trialSaving_);
     const int32_t shift = weightShift_ + kSavingShift;
-    int32_t mostPromising = 0;
-    for (int32_t c = 0; c < kCubeColours; ++c) {
-      bound_[c] = base - (static_cast<int64_t>(trialSaving_[c]) << shift);
-      if (bound_[c] < bound_[mostPromising]) mostPromising = c;
-    }
+    auto boundOf = [&](int32_t c) {
+      return base - (static_cast<int64_t>(trialSaving_[c]) << shift);
+    };
+    const int32_t mostPromising = kernels_.mostSaving(trialSaving_);
 
     // First the entry's present colour (often the winner again) and the trial
     // of least bound, then every trial that may still win in increasing
@@ -758,18 +930,23 @@ class PaletteSearch {
     const int32_t present = CubeIndexOf(palette_[k].levels);
     tryColour(present);
     if (mostPromising != present) tryColour(mostPromising);
-    // The trials that may still win, listed without branches; the best cost
-    // only falls from here on, so each is checked again before it is costed.
+    // The trials that may still win: bound <= bestCost, that is a summed
+    // saving of at least (base - bestCost) / 2^shift rounded up (the best
+    // cost is at most base, the cost of the fixed minimum alone). The best
+    // cost only falls from here on, so each is checked again before it is
+    // costed.
+    const uint64_t least =
+        (static_cast<uint64_t>(base - bestCost) + (uint64_t{1} << shift) - 1) >> shift;
     int32_t candidates[kCubeColours];
-    int32_t candidateCount = 0;
-    for (int32_t c = 0; c < kCubeColours; ++c) {
-      candidates[candidateCount] = c;
-      candidateCount += bound_[c] <= bestCost;
-    }
+    const int32_t candidateCount =
+        least > std::numeric_limits<uint32_t>::max()
+            ? 0
+            : kernels_.listAtLeast(trialSaving_, static_cast<uint32_t>(least), candidates);
     for (int32_t n = 0; n < candidateCount; ++n) {
       const int32_t c = candidates[n];
       if (c == present || c == mostPromising) continue;
-      if (bound_[c] < bestCost || (bound_[c] == bestCost && c < winner)) tryColour(c);
+      const int64_t bound = boundOf(c);
+      if (bound < bestCost || (bound == bestCost && c < winner)) tryColour(c);
     }
     palette_[k].levels = LevelsOf(winner);
     lastWinner_[k] = winner;
@@ -825,7 +1002,14 @@ class PaletteSearch {
   alignas(32) int16_t weightLow_[kCubeColours]{};
   alignas(32) int16_t weightHigh_[kCubeColours]{};
 
+  // The three mixes of every two entries i < j (midpoint, three parts of i,
+  // three parts of j) for the entries' levels in mixLevels_.
+  bool mixesKnown_ = false;
+  Levels mixLevels_[kPaletteEntries]{};
+  int32_t mixes_[kPaletteEntries][kPaletteEntries][3]{};
+
   MixMap maps_[3 * (kPaletteEntries - 1)]{};
+  OwnMaps ownMaps_{};
   int32_t mapCount_ = 0;
   bool fixed_[kCubeColours]{};
   int32_t fixedColours_[kCubeColours]{};
@@ -836,7 +1020,6 @@ class PaletteSearch {
   alignas(32) uint32_t saving_[kCubeColours + 8]{};
   int64_t baseAfter_[kCubeColours / 16 + 1]{};
   alignas(32) uint32_t trialSaving_[kCubeColours]{};
-  int64_t bound_[kCubeColours]{};
 };
 
 // Gathers the non-empty bins, heaviest first, into `bins` (their cube
