@@ -121,8 +121,12 @@ struct Kernels {
                        const int32_t* weights, int32_t padded, const int64_t* baseAfter,
                        int64_t saving, int64_t bestCost);
   // The same with each weight given as two 15-bit halves, low and high
-  // (weight = low + high * 2^15); null where there is no such kernel.
+  // (weight = low + high * 2^15), and for weights below 2^15 (the high
+  // halves 0 and not read); null where there are no such kernels.
   int64_t (*trialCostSplit)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+                            const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
+                            const int64_t* baseAfter, int64_t saving, int64_t bestCost);
+  int64_t (*trialCostLow)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
                             const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
                             const int64_t* baseAfter, int64_t saving, int64_t bestCost);
   // For every listed colour e (the list padded to a multiple of 4 by
@@ -355,45 +359,6 @@ __attribute__((target("avx2"))) int64_t TrialCostAvx2(const int16_t* fixedMin,
   return total;
 }
 
-// As TrialCostAvx2, the products taken with madd on the two 15-bit halves of
-// the weights. A distance is at most 8191, so a pair of products is below
-// 2^29 and the 16 products of a block add up within 32 bits unsigned.
-__attribute__((target("avx2"))) int64_t TrialCostSplitAvx2(
-    const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
-    const int16_t* weightLow, const int16_t* weightHigh, int32_t padded, const int64_t* baseAfter,
-    int64_t saving, int64_t bestCost) {
-  int64_t total = 0, bound = 0;
-  for (int32_t i = 0; i < padded; i += 16) {
-    // Two chains of minima, so that they overlap.
-    __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
-    __m256i other = least;
-    int32_t r = 0;
-    for (; r + 1 < rowCount; r += 2) {
-      least = _mm256_min_epi16(least,
-                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r] + i)));
-      other = _mm256_min_epi16(other,
-                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + i)));
-    }
-    if (r < rowCount) {
-      least = _mm256_min_epi16(least,
-                               _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[r] + i)));
-    }
-    least = _mm256_min_epi16(least, other);
-    const __m256i low = _mm256_madd_epi16(
-        least, _mm256_load_si256(reinterpret_cast<const __m256i*>(weightLow + i)));
-    const __m256i high = _mm256_madd_epi16(
-        least, _mm256_load_si256(reinterpret_cast<const __m256i*>(weightHigh + i)));
-    // Pair sums wrap nowhere: every partial sum of a block is below 2^32.
-    const __m256i pairs = _mm256_hadd_epi32(low, high);  // l l h h | l l h h
-    __m128i half = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-    half = _mm_hadd_epi32(half, half);  // l h l h
-    const uint64_t both = static_cast<uint64_t>(_mm_cvtsi128_si64(half));
-    total += static_cast<int64_t>((both & 0xffffffffu) + ((both >> 32) << 15));
-    if (PastBest(total, baseAfter, i >> 4, saving, bestCost, bound)) return bound;
-  }
-  return total;
-}
-
 // Each lane of a and b is below 2^31, so two lanes add up within 32 bits
 // unsigned (the pair sums of hadd); the rest is added in 64 bits. Returns
 // (total of a, total of b).
@@ -404,6 +369,51 @@ __attribute__((target("avx2"))) inline __m128i PairTotals(__m256i a, __m256i b) 
   const __m256i hi = _mm256_unpackhi_epi32(pairs, zero);
   const __m256i ab = _mm256_add_epi64(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
   return _mm_add_epi64(_mm256_castsi256_si128(ab), _mm256_extracti128_si256(ab, 1));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load16(const int16_t* at) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// As TrialCostAvx2, the products taken with madd on the two 15-bit halves of
+// the weights (only the low ones when kHigh is false: every weight is below
+// 2^15), two blocks of 16 bins at a time. A distance is at most 8191, so a
+// pair of products is below 2^29 and a lane of two blocks below 2^30.
+template <bool kHigh>
+__attribute__((target("avx2"))) int64_t TrialCostSplitAvx2(
+    const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+    const int16_t* weightLow, const int16_t* weightHigh, int32_t padded, const int64_t* baseAfter,
+    int64_t saving, int64_t bestCost) {
+  const auto add = [&](__m128i both) __attribute__((target("avx2"))) {
+    return _mm_cvtsi128_si64(both) + (kHigh ? _mm_extract_epi64(both, 1) << 15 : 0);
+  };
+  int64_t total = 0, bound = 0;
+  int32_t i = 0;
+  for (; i + 32 <= padded; i += 32) {
+    __m256i least0 = Load16(fixedMin + i), least1 = Load16(fixedMin + i + 16);
+    for (int32_t r = 0; r < rowCount; ++r) {
+      const int16_t* row = rows[r] + i;
+      least0 = _mm256_min_epi16(least0, Load16(row));
+      least1 = _mm256_min_epi16(least1, Load16(row + 16));
+    }
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(least0, Load16(weightLow + i)),
+                                         _mm256_madd_epi16(least1, Load16(weightLow + i + 16)));
+    const __m256i high =
+        kHigh ? _mm256_add_epi32(_mm256_madd_epi16(least0, Load16(weightHigh + i)),
+                                 _mm256_madd_epi16(least1, Load16(weightHigh + i + 16)))
+              : _mm256_setzero_si256();
+    total += add(PairTotals(low, high));
+    if (PastBest(total, baseAfter, (i >> 4) + 1, saving, bestCost, bound)) return bound;
+  }
+  if (i < padded) {
+    __m256i least = Load16(fixedMin + i);
+    for (int32_t r = 0; r < rowCount; ++r) least = _mm256_min_epi16(least, Load16(rows[r] + i));
+    const __m256i low = _mm256_madd_epi16(least, Load16(weightLow + i));
+    const __m256i high =
+        kHigh ? _mm256_madd_epi16(least, Load16(weightHigh + i)) : _mm256_setzero_si256();
+    total += add(PairTotals(low, high));
+  }
+  return total;
 }
 
 // The weighted gains max(0, least - row) * w of 16 bins, in pairs.
@@ -612,19 +622,19 @@ Kernels ChooseKernels(ImageConverter::VectorLevel level) {
   using Level = ImageConverter::VectorLevel;
 #if PIXOLO_X86
   if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
-    return {LeastOfAvx2,    TrialCostAvx2,      TrialCostSplitAvx2, SavingsAvx2,
+    return {LeastOfAvx2,    TrialCostAvx2,      TrialCostSplitAvx2<true>, TrialCostSplitAvx2<false>, SavingsAvx2,
             TrialSavingsAvx2, BuildDistancesAvx2, MostSavingAvx2,   ListAtLeastAvx2,
             SavingColoursAvx2};
   }
   if (level != Level::kScalar) {
-    return {LeastOfSse2,        TrialCostSse2,       nullptr,          SavingsSse2,
+    return {LeastOfSse2,        TrialCostSse2,       nullptr,          nullptr, SavingsSse2,
             TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
             SavingColoursPlain};
   }
 #else
   (void)level;
 #endif
-  return {LeastOfScalar,      TrialCostScalar,     nullptr,         SavingsScalar,
+  return {LeastOfScalar,      TrialCostScalar,     nullptr,         nullptr, SavingsScalar,
           TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
           SavingColoursPlain};
 }
@@ -669,6 +679,7 @@ class PaletteSearch {
     // 30 bits.
     splitWeights_ = kernels_.trialCostSplit != nullptr &&
                     (space.binCount == 0 || space.weights[0] < (int32_t{1} << 30));
+    lowWeights_ = splitWeights_ && (space.binCount == 0 || space.weights[0] < (int32_t{1} << 15));
   }
 
   // Runs passes over the entries firstEntry..colourCount-1 until a pass leaves
@@ -772,11 +783,13 @@ class PaletteSearch {
     ++stamp_;
     const int16_t* rows[kOwnStride];
     int32_t rowCount = 0;
+    uint64_t ownSaving = 0;
     auto add = [&](int32_t colour, bool saves) {
       const bool fresh = saves & (seen_[colour] != stamp_);
       seen_[colour] = stamp_;
       rows[rowCount] = space_.binDistances[colour];
       rowCount += fresh;
+      ownSaving += fresh ? saving_[colour] : 0;
     };
     if (ownMaps_.count <= kFewOwnColours) {
       const int32_t* red = ownMaps_.red[c >> 6];
@@ -791,7 +804,14 @@ class PaletteSearch {
       const int32_t count = kernels_.savingColours(ownMaps_, saving_, c, colours);
       for (int32_t n = 0; n < count; ++n) add(colours[n], true);
     }
-    const int64_t saving = static_cast<int64_t>(trialSaving_[c]) << (weightShift_ + kSavingShift);
+    // The summed saving counted a colour that is two of the trial's own
+    // colours twice; counted once it may already rule the trial out.
+    const int64_t saving = static_cast<int64_t>(ownSaving) << (weightShift_ + kSavingShift);
+    if (base_ - saving > bestCost) return base_ - saving;
+    if (lowWeights_) {
+      return kernels_.trialCostLow(fixedMin_, rows, rowCount, weightLow_, weightHigh_, padded_,
+                                   baseAfter_, saving, bestCost);
+    }
     if (splitWeights_) {
       return kernels_.trialCostSplit(fixedMin_, rows, rowCount, weightLow_, weightHigh_, padded_,
                                      baseAfter_, saving, bestCost);
@@ -908,6 +928,7 @@ class PaletteSearch {
       kernels_.savings(space_, scaledWeights_, fixedMin_, padded_, sweep, sweepCount, saving_);
     }
     kernels_.trialSavings(saving_, maps_, mapCount_, trialSaving_);
+    base_ = base;
     const int32_t shift = weightShift_ + kSavingShift;
     auto boundOf = [&](int32_t c) {
       return base - (static_cast<int64_t>(trialSaving_[c]) << shift);
@@ -976,6 +997,7 @@ class PaletteSearch {
   const int32_t weightShift_;  // the scaled weights are the weights divided by 2^weightShift_
   const Kernels kernels_;
   bool splitWeights_ = false;
+  bool lowWeights_ = false;  // and all below 2^15
   std::array<bool, kPaletteEntries> active_{};
   MidpointTable storedMidpoints_{};  // starts as the table of the all-black palette
 
@@ -1016,6 +1038,7 @@ class PaletteSearch {
   int32_t fixedCount_ = 0;
   int32_t seen_[kCubeColours]{};
   int32_t stamp_ = 0;
+  int64_t base_ = 0;  // the cost of the fixed minimum alone
   alignas(32) int16_t fixedMin_[kCubeColours]{};
   alignas(32) uint32_t saving_[kCubeColours + 8]{};
   int64_t baseAfter_[kCubeColours / 16 + 1]{};
