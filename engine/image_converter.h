@@ -141,9 +141,10 @@ class ImageConverter {
 
   // Working space of the palette search, sized for every bin of the cube.
   struct PaletteSearchSpace {
-    // Distances from every cube colour (row) to each non-empty bin (column),
-    // 16 bits wide; columns past the bin count, up to a multiple of 16, are 0.
-    alignas(32) int16_t binDistances[kCubeColours][kCubeColours];
+    // Distances from every cube colour to the bins an entry search looks at,
+    // 16 bits wide, one row of n values per colour in turn (n the bin count
+    // padded to a multiple of 16, the padding 0).
+    alignas(32) int16_t binDistances[kCubeColours * kCubeColours];
     alignas(32) int16_t scaledWeights[kCubeColours];  // bin weights, scaled to 12 bits, rounded up
     alignas(32) int32_t weights[kCubeColours];        // bin weights as they are
     int32_t binCount;

@@ -56,6 +56,15 @@ using Levels = std::array<int32_t, 3>;
 using MidpointTable = std::array<int32_t, kPaletteEntries * kPaletteEntries>;
 using Space = ImageConverter::PaletteSearchSpace;
 
+// The distances of cube colour e to the table's bins: rows of `padded`
+// values, one after the other.
+inline const int16_t* RowOf(const Space& space, int32_t e, int32_t padded) {
+  return space.binDistances + e * padded;
+}
+inline int16_t* RowOf(Space& space, int32_t e, int32_t padded) {
+  return space.binDistances + e * padded;
+}
+
 int32_t CubeIndexOf(const Levels& levels) { return levels[0] * 64 + levels[1] * 8 + levels[2]; }
 
 Levels LevelsOf(int32_t cubeIndex) { return {cubeIndex >> 6, (cubeIndex >> 3) & 7, cubeIndex & 7}; }
@@ -131,7 +140,7 @@ struct Kernels {
                             const int64_t* baseAfter, int64_t saving, int64_t bestCost);
   // For every listed colour e (the list padded to a multiple of 4 by
   // repeating its last colour): saving[e] = the sum over the bins of
-  // scaledWeights[i] * max(0, fixedMin[i] - binDistances[e][i]), divided by
+  // scaledWeights[i] * max(0, fixedMin[i] - (distance of e to bin i)), divided by
   // 2^kSavingShift and rounded up. Other colours are left as they are.
   void (*savings)(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
                   int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving);
@@ -196,7 +205,7 @@ void LeastOfScalar(const Space& space, const int32_t* colours, int32_t count, in
                    int16_t* least) {
   std::fill(least, least + padded, kNoColour);
   for (int32_t n = 0; n < count; ++n) {
-    const int16_t* row = space.binDistances[colours[n]];
+    const int16_t* row = RowOf(space, colours[n], padded);
     for (int32_t i = 0; i < padded; ++i) least[i] = std::min(least[i], row[i]);
   }
 }
@@ -227,7 +236,7 @@ int64_t TrialCostScalar(const int16_t* fixedMin, const int16_t* const* rows, int
 void SavingsScalar(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
                    int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving) {
   for (int32_t n = 0; n < count; ++n) {
-    const int16_t* row = space.binDistances[colours[n]];
+    const int16_t* row = RowOf(space, colours[n], padded);
     uint64_t sum = 0;
     for (int32_t i = 0; i < padded; ++i) {
       const int32_t gain = fixedMin[i] - row[i];
@@ -256,7 +265,7 @@ void LeastOfSse2(const Space& space, const int32_t* colours, int32_t count, int3
     __m128i m = _mm_set1_epi16(kNoColour);
     for (int32_t n = 0; n < count; ++n) {
       m = _mm_min_epi16(
-          m, _mm_load_si128(reinterpret_cast<const __m128i*>(space.binDistances[colours[n]] + i)));
+          m, _mm_load_si128(reinterpret_cast<const __m128i*>(RowOf(space, colours[n], padded) + i)));
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(least + i), m);
   }
@@ -291,7 +300,7 @@ int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32
 void SavingsSse2(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
                  int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving) {
   for (int32_t n = 0; n < count; ++n) {
-    const int16_t* row = space.binDistances[colours[n]];
+    const int16_t* row = RowOf(space, colours[n], padded);
     __m128i sum = _mm_setzero_si128();
     for (int32_t i = 0; i < padded; i += 8) {
       const __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(fixedMin + i));
@@ -314,7 +323,7 @@ __attribute__((target("avx2"))) void LeastOfAvx2(const Space& space, const int32
   for (; i + 32 <= padded; i += 32) {
     __m256i m0 = _mm256_set1_epi16(kNoColour), m1 = m0;
     for (int32_t n = 0; n < count; ++n) {
-      const int16_t* row = space.binDistances[colours[n]] + i;
+      const int16_t* row = RowOf(space, colours[n], padded) + i;
       m0 = _mm256_min_epi16(m0, _mm256_load_si256(reinterpret_cast<const __m256i*>(row)));
       m1 = _mm256_min_epi16(m1, _mm256_load_si256(reinterpret_cast<const __m256i*>(row + 16)));
     }
@@ -325,7 +334,7 @@ __attribute__((target("avx2"))) void LeastOfAvx2(const Space& space, const int32
     __m256i m0 = _mm256_set1_epi16(kNoColour);
     for (int32_t n = 0; n < count; ++n) {
       m0 = _mm256_min_epi16(m0, _mm256_load_si256(reinterpret_cast<const __m256i*>(
-                                    space.binDistances[colours[n]] + i)));
+                                    RowOf(space, colours[n], padded) + i)));
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(least + i), m0);
   }
@@ -432,10 +441,10 @@ __attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16
   const __m256i zero = _mm256_setzero_si256();
   const __m256i roundUp = _mm256_set1_epi64x((int64_t{1} << kSavingShift) - 1);
   for (int32_t n = 0; n < count; n += 4) {
-    const int16_t* row0 = space.binDistances[colours[n]];
-    const int16_t* row1 = space.binDistances[colours[n + 1]];
-    const int16_t* row2 = space.binDistances[colours[n + 2]];
-    const int16_t* row3 = space.binDistances[colours[n + 3]];
+    const int16_t* row0 = RowOf(space, colours[n], padded);
+    const int16_t* row1 = RowOf(space, colours[n + 1], padded);
+    const int16_t* row2 = RowOf(space, colours[n + 2], padded);
+    const int16_t* row3 = RowOf(space, colours[n + 3], padded);
     __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
     for (int32_t i = 0; i < padded; i += 16) {
       const __m256i least = _mm256_load_si256(reinterpret_cast<const __m256i*>(fixedMin + i));
@@ -564,7 +573,7 @@ inline __attribute__((always_inline)) void BuildRowsFromTerms(
     for (int32_t i = 0; i < padded; ++i) redGreen[i] = static_cast<int16_t>(red[i] + green[i]);
     for (int32_t b = 0; b < 8; ++b) {
       const int16_t* blue = term[2][b];
-      int16_t* out = space.binDistances[rg * 8 + b];
+      int16_t* out = RowOf(space, rg * 8 + b, padded);
       for (int32_t i = 0; i < padded; ++i) out[i] = static_cast<int16_t>(redGreen[i] + blue[i]);
     }
   }
@@ -603,14 +612,14 @@ __attribute__((target("avx2"))) void BuildDistancesAvx2(const LiveBins& bins, in
   for (int32_t rg = 0; rg < 64; ++rg) {
     const int16_t* red = term[0][rg >> 3];
     const int16_t* green = term[1][rg & 7];
-    int16_t* out = space.binDistances[rg * 8];
+    int16_t* out = RowOf(space, rg * 8, padded);
     for (int32_t i = 0; i < padded; i += 16) {
       const __m256i redGreen =
           _mm256_add_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(red + i)),
                            _mm256_load_si256(reinterpret_cast<const __m256i*>(green + i)));
       for (int32_t b = 0; b < 8; ++b) {
         const __m256i blue = _mm256_load_si256(reinterpret_cast<const __m256i*>(term[2][b] + i));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + b * kCubeColours + i),
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + b * padded + i),
                            _mm256_add_epi16(redGreen, blue));
       }
     }
@@ -787,7 +796,7 @@ class PaletteSearch {
     auto add = [&](int32_t colour, bool saves) {
       const bool fresh = saves & (seen_[colour] != stamp_);
       seen_[colour] = stamp_;
-      rows[rowCount] = space_.binDistances[colour];
+      rows[rowCount] = RowOf(space_, colour, padded_);
       rowCount += fresh;
       ownSaving += fresh ? saving_[colour] : 0;
     };
