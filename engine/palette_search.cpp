@@ -156,9 +156,10 @@ struct Kernels {
   // Lists the trial colours c with trialSaving[c] >= least in increasing
   // order; returns their number.
   int32_t (*listAtLeast)(const uint32_t* trialSaving, uint32_t least, int32_t* out);
-  // Lists the own colours of trial c whose saving is not 0, in the order of
-  // the maps, repeats included; returns their number.
-  int32_t (*savingColours)(const OwnMaps& maps, const uint32_t* saving, int32_t c, int32_t* out);
+  // Lists the rows of the own colours of trial c whose saving is not 0, in
+  // the order of the maps, repeats included; returns their number.
+  int32_t (*savingRows)(const OwnMaps& maps, const uint32_t* saving, int32_t c,
+                        const int16_t* table, int32_t padded, const int16_t** rows);
 };
 
 int32_t MostSavingPlain(const uint32_t* trialSaving) {
@@ -178,14 +179,15 @@ int32_t ListAtLeastPlain(const uint32_t* trialSaving, uint32_t least, int32_t* o
   return count;
 }
 
-int32_t SavingColoursPlain(const OwnMaps& maps, const uint32_t* saving, int32_t c, int32_t* out) {
+int32_t SavingRowsPlain(const OwnMaps& maps, const uint32_t* saving, int32_t c,
+                        const int16_t* table, int32_t padded, const int16_t** rows) {
   const int32_t* red = maps.red[c >> 6];
   const int32_t* green = maps.green[(c >> 3) & 7];
   const int32_t* blue = maps.blue[c & 7];
   int32_t count = 0;
   for (int32_t m = 0; m < maps.count; ++m) {
     const int32_t colour = red[m] + green[m] + blue[m];
-    out[count] = colour;
+    rows[count] = table + colour * padded;
     count += saving[colour] != 0;
   }
   return count;
@@ -533,9 +535,9 @@ __attribute__((target("avx2"))) int32_t ListAtLeastAvx2(const uint32_t* trialSav
 
 // Eight own colours at a time: their indices added up from the three parts,
 // their savings gathered.
-__attribute__((target("avx2"))) int32_t SavingColoursAvx2(const OwnMaps& maps,
-                                                         const uint32_t* saving, int32_t c,
-                                                         int32_t* out) {
+__attribute__((target("avx2"))) int32_t SavingRowsAvx2(const OwnMaps& maps, const uint32_t* saving,
+                                                      int32_t c, const int16_t* table,
+                                                      int32_t padded, const int16_t** rows) {
   const int32_t* red = maps.red[c >> 6];
   const int32_t* green = maps.green[(c >> 3) & 7];
   const int32_t* blue = maps.blue[c & 7];
@@ -554,7 +556,9 @@ __attribute__((target("avx2"))) int32_t SavingColoursAvx2(const OwnMaps& maps,
   }
   hits &= (uint64_t{1} << maps.count) - 1;
   int32_t count = 0;
-  for (; hits != 0; hits &= hits - 1) out[count++] = colours[__builtin_ctzll(hits)];
+  for (; hits != 0; hits &= hits - 1) {
+    rows[count++] = table + colours[__builtin_ctzll(hits)] * padded;
+  }
   return count;
 }
 
@@ -633,19 +637,19 @@ Kernels ChooseKernels(ImageConverter::VectorLevel level) {
   if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
     return {LeastOfAvx2,    TrialCostAvx2,      TrialCostSplitAvx2<true>, TrialCostSplitAvx2<false>, SavingsAvx2,
             TrialSavingsAvx2, BuildDistancesAvx2, MostSavingAvx2,   ListAtLeastAvx2,
-            SavingColoursAvx2};
+            SavingRowsAvx2};
   }
   if (level != Level::kScalar) {
     return {LeastOfSse2,        TrialCostSse2,       nullptr,          nullptr, SavingsSse2,
             TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
-            SavingColoursPlain};
+            SavingRowsPlain};
   }
 #else
   (void)level;
 #endif
   return {LeastOfScalar,      TrialCostScalar,     nullptr,         nullptr, SavingsScalar,
           TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
-          SavingColoursPlain};
+          SavingRowsPlain};
 }
 
 // ---------------------------------------------------------------------------
@@ -787,36 +791,12 @@ class PaletteSearch {
   int64_t TrialCost(int32_t c, int64_t bestCost) {
     // A colour that saves nothing is nowhere below the fixed minimum (every
     // bin's scaled weight is at least 1), so it changes no trial's cost.
-    // Each colour counts once; without branches, as whether a colour counts
-    // is hard to predict.
-    ++stamp_;
     const int16_t* rows[kOwnStride];
-    int32_t rowCount = 0;
-    uint64_t ownSaving = 0;
-    auto add = [&](int32_t colour, bool saves) {
-      const bool fresh = saves & (seen_[colour] != stamp_);
-      seen_[colour] = stamp_;
-      rows[rowCount] = RowOf(space_, colour, padded_);
-      rowCount += fresh;
-      ownSaving += fresh ? saving_[colour] : 0;
-    };
-    if (ownMaps_.count <= kFewOwnColours) {
-      const int32_t* red = ownMaps_.red[c >> 6];
-      const int32_t* green = ownMaps_.green[(c >> 3) & 7];
-      const int32_t* blue = ownMaps_.blue[c & 7];
-      for (int32_t m = 0; m < ownMaps_.count; ++m) {
-        const int32_t colour = red[m] + green[m] + blue[m];
-        add(colour, saving_[colour] != 0);
-      }
-    } else {
-      int32_t colours[kOwnStride];
-      const int32_t count = kernels_.savingColours(ownMaps_, saving_, c, colours);
-      for (int32_t n = 0; n < count; ++n) add(colours[n], true);
-    }
-    // The summed saving counted a colour that is two of the trial's own
-    // colours twice; counted once it may already rule the trial out.
-    const int64_t saving = static_cast<int64_t>(ownSaving) << (weightShift_ + kSavingShift);
-    if (base_ - saving > bestCost) return base_ - saving;
+    const int32_t rowCount =
+        ownMaps_.count <= kFewOwnColours
+            ? SavingRowsPlain(ownMaps_, saving_, c, space_.binDistances, padded_, rows)
+            : kernels_.savingRows(ownMaps_, saving_, c, space_.binDistances, padded_, rows);
+    const int64_t saving = static_cast<int64_t>(trialSaving_[c]) << (weightShift_ + kSavingShift);
     if (lowWeights_) {
       return kernels_.trialCostLow(fixedMin_, rows, rowCount, weightLow_, weightHigh_, padded_,
                                    baseAfter_, saving, bestCost);
@@ -937,7 +917,6 @@ class PaletteSearch {
       kernels_.savings(space_, scaledWeights_, fixedMin_, padded_, sweep, sweepCount, saving_);
     }
     kernels_.trialSavings(saving_, maps_, mapCount_, trialSaving_);
-    base_ = base;
     const int32_t shift = weightShift_ + kSavingShift;
     auto boundOf = [&](int32_t c) {
       return base - (static_cast<int64_t>(trialSaving_[c]) << shift);
@@ -1045,9 +1024,6 @@ class PaletteSearch {
   bool fixed_[kCubeColours]{};
   int32_t fixedColours_[kCubeColours]{};
   int32_t fixedCount_ = 0;
-  int32_t seen_[kCubeColours]{};
-  int32_t stamp_ = 0;
-  int64_t base_ = 0;  // the cost of the fixed minimum alone
   alignas(32) int16_t fixedMin_[kCubeColours]{};
   alignas(32) uint32_t saving_[kCubeColours + 8]{};
   int64_t baseAfter_[kCubeColours / 16 + 1]{};
