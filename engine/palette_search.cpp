@@ -737,10 +737,44 @@ class PaletteSearch {
   static int32_t Padded(int32_t count) { return (count + 15) & ~15; }
 
   // Marks a cube colour as one of the fixed colours, once per colour.
+  // Without branches: whether a colour is new is hard to predict.
   void AddFixedColour(int32_t colour) {
-    if (fixed_[colour]) return;
+    fixedColours_[fixedCount_] = colour;
+    fixedCount_ += !fixed_[colour];
     fixed_[colour] = true;
-    fixedColours_[fixedCount_++] = colour;
+  }
+
+  // Sets the maps of a trial's own colours for the other entries' levels:
+  // slot n (maps 3n to 3n + 2) holds the three mixes with the n-th other
+  // entry. Rewrites only the slots whose levels changed.
+  void SetOwnMaps(const Levels* others, int32_t otherCount) {
+    for (int32_t n = 0; n < otherCount; ++n) {
+      if (slotKnown_[n] && slotLevels_[n] == others[n]) continue;
+      slotKnown_[n] = true;
+      slotLevels_[n] = others[n];
+      for (int32_t mix = 0; mix < 3; ++mix) {
+        const int32_t m = 3 * n + mix;
+        maps_[m] = MixMapOf(mix, others[n]);
+        for (int32_t t = 0; t < 8; ++t) {
+          ownMaps_.red[t][1 + m] = maps_[m].red[t];
+          ownMaps_.green[t][1 + m] = maps_[m].green[t];
+          ownMaps_.blue[t][1 + m] = maps_[m].blue[t];
+        }
+      }
+    }
+    mapCount_ = 3 * otherCount;
+    if (ownMaps_.count != 1 + mapCount_) {
+      // Itself first; past the own colours, colour 0.
+      ownMaps_.count = 1 + mapCount_;
+      for (int32_t t = 0; t < 8; ++t) {
+        ownMaps_.red[t][0] = t * 64;
+        ownMaps_.green[t][0] = t * 8;
+        ownMaps_.blue[t][0] = t;
+        for (int32_t m = ownMaps_.count; m < kOwnStride; ++m) {
+          ownMaps_.red[t][m] = ownMaps_.green[t][m] = ownMaps_.blue[t][m] = 0;
+        }
+      }
+    }
   }
 
   // Brings the three mixes of every two entries up to date with the
@@ -881,24 +915,7 @@ class PaletteSearch {
       }
     }
     // A trial's own colours: itself and its three mixes with every other entry.
-    mapCount_ = 0;
-    for (int32_t n = 0; n < otherCount; ++n) {
-      for (int32_t mix = 0; mix < 3; ++mix) maps_[mapCount_++] = MixMapOf(mix, others[n]);
-    }
-    ownMaps_.count = 1 + mapCount_;
-    for (int32_t t = 0; t < 8; ++t) {
-      ownMaps_.red[t][0] = t * 64;
-      ownMaps_.green[t][0] = t * 8;
-      ownMaps_.blue[t][0] = t;
-      for (int32_t m = 0; m < mapCount_; ++m) {
-        ownMaps_.red[t][1 + m] = maps_[m].red[t];
-        ownMaps_.green[t][1 + m] = maps_[m].green[t];
-        ownMaps_.blue[t][1 + m] = maps_[m].blue[t];
-      }
-      for (int32_t m = ownMaps_.count; m < kOwnStride; ++m) {
-        ownMaps_.red[t][m] = ownMaps_.green[t][m] = ownMaps_.blue[t][m] = 0;
-      }
-    }
+    SetOwnMaps(others, otherCount);
 
     // Lower bounds of all trials: base - 2^shift * (sum of own savings). A
     // fixed colour saves nothing.
@@ -1020,6 +1037,8 @@ class PaletteSearch {
 
   MixMap maps_[3 * (kPaletteEntries - 1)]{};
   OwnMaps ownMaps_{};
+  bool slotKnown_[kPaletteEntries - 1]{};
+  Levels slotLevels_[kPaletteEntries - 1]{};
   int32_t mapCount_ = 0;
   bool fixed_[kCubeColours]{};
   int32_t fixedColours_[kCubeColours]{};
