@@ -737,12 +737,7 @@ class PaletteSearch {
   static int32_t Padded(int32_t count) { return (count + 15) & ~15; }
 
   // Marks a cube colour as one of the fixed colours, once per colour.
-  // Without branches: whether a colour is new is hard to predict.
-  void AddFixedColour(int32_t colour) {
-    fixedColours_[fixedCount_] = colour;
-    fixedCount_ += !fixed_[colour];
-    fixed_[colour] = true;
-  }
+  void AddFixedColour(int32_t colour) { fixed_[colour] = true; }
 
   // Sets the maps of a trial's own colours for the other entries' levels:
   // slot n (maps 3n to 3n + 2) holds the three mixes with the n-th other
@@ -874,7 +869,6 @@ class PaletteSearch {
       if (active_[i] && i != k) others[otherCount++] = palette_[i].levels;
     }
     std::fill(fixed_, fixed_ + kCubeColours, false);
-    fixedCount_ = 0;
     for (int32_t i = 0; i < kPaletteEntries; ++i) {
       if (active_[i] && i != k) AddFixedColour(CubeIndexOf(palette_[i].levels));
     }
@@ -884,6 +878,17 @@ class PaletteSearch {
         if (!active_[j] || j == k) continue;
         for (int32_t mix = 0; mix < 3; ++mix) AddFixedColour(mixes_[i][j][mix]);
       }
+    }
+
+    // The fixed colours in a list, and the others (for the savings sweep).
+    int32_t sweep[kCubeColours + 3];
+    int32_t sweepCount = 0;
+    fixedCount_ = 0;
+    for (int32_t c = 0; c < kCubeColours; ++c) {
+      fixedColours_[fixedCount_] = c;
+      sweep[sweepCount] = c;
+      fixedCount_ += fixed_[c];
+      sweepCount += !fixed_[c];
     }
 
     // The bins that count, and the table for them.
@@ -919,13 +924,7 @@ class PaletteSearch {
 
     // Lower bounds of all trials: base - 2^shift * (sum of own savings). A
     // fixed colour saves nothing.
-    int32_t sweep[kCubeColours + 3];
-    int32_t sweepCount = 0;
-    for (int32_t c = 0; c < kCubeColours; ++c) {
-      sweep[sweepCount] = c;
-      sweepCount += !fixed_[c];
-      saving_[c] = 0;
-    }
+    std::fill(saving_, saving_ + kCubeColours, 0u);
     if (sweepCount > 0) {
       while (sweepCount % 4 != 0) {
         sweep[sweepCount] = sweep[sweepCount - 1];
