@@ -472,30 +472,68 @@ __attribute__((target("avx2"))) void SavingsAvx2(const Space& space, const int16
 __attribute__((target("avx2"))) void TrialSavingsAvx2(const uint32_t* saving, const MixMap* maps,
                                                       int32_t mapCount, uint32_t* trialSaving) {
   constexpr int32_t kMaxMaps = 3 * (kPaletteEntries - 1);
-  int32_t redGreen[kMaxMaps][64];
+  // Maps with the same blue part share one permutation: their runs are
+  // added first and permuted once. order lists the maps group by group;
+  // a group's blue permutation and its end in order.
+  int32_t order[kMaxMaps];
   __m256i blue[kMaxMaps];
-  for (int32_t m = 0; m < mapCount; ++m) {
-    const MixMap& map = maps[m];
+  int32_t groupEnd[kMaxMaps];
+  int32_t groupCount = 0;
+  {
+    int32_t groupOf[kMaxMaps];
+    int32_t members[kMaxMaps] = {};
+    int32_t keys[kMaxMaps];
+    for (int32_t m = 0; m < mapCount; ++m) {
+      int32_t key = 0;
+      for (int32_t t = 0; t < 8; ++t) key = key * 8 + maps[m].blue[t];
+      int32_t g = 0;
+      while (g < groupCount && keys[g] != key) ++g;
+      if (g == groupCount) {
+        keys[groupCount] = key;
+        blue[groupCount] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(maps[m].blue));
+        ++groupCount;
+      }
+      groupOf[m] = g;
+      ++members[g];
+    }
+    int32_t start = 0;
+    for (int32_t g = 0; g < groupCount; ++g) {
+      groupEnd[g] = start;  // filled up below
+      start += members[g];
+    }
+    for (int32_t m = 0; m < mapCount; ++m) order[groupEnd[groupOf[m]]++] = m;
+  }
+  int32_t redGreen[kMaxMaps][64];
+  for (int32_t n = 0; n < mapCount; ++n) {
+    const MixMap& map = maps[order[n]];
     const __m256i green = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map.green));
     for (int32_t r = 0; r < 8; ++r) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(redGreen[m] + 8 * r),
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(redGreen[n] + 8 * r),
                           _mm256_add_epi32(_mm256_set1_epi32(map.red[r]), green));
     }
-    blue[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map.blue));
   }
-  // Four runs of eight trials at a time, sharing the map's blue permutation.
+  // Four runs of eight trials at a time.
   const auto run = [saving](int32_t at) __attribute__((target("avx2"))) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saving + at));
   };
   for (int32_t rg = 0; rg < 64; rg += 4) {
     __m256i sum0 = run(8 * rg), sum1 = run(8 * rg + 8), sum2 = run(8 * rg + 16), sum3 = run(8 * rg + 24);
-    for (int32_t m = 0; m < mapCount; ++m) {
-      const __m256i b = blue[m];
-      const int32_t* at = redGreen[m] + rg;
-      sum0 = _mm256_add_epi32(sum0, _mm256_permutevar8x32_epi32(run(at[0]), b));
-      sum1 = _mm256_add_epi32(sum1, _mm256_permutevar8x32_epi32(run(at[1]), b));
-      sum2 = _mm256_add_epi32(sum2, _mm256_permutevar8x32_epi32(run(at[2]), b));
-      sum3 = _mm256_add_epi32(sum3, _mm256_permutevar8x32_epi32(run(at[3]), b));
+    int32_t n = 0;
+    for (int32_t g = 0; g < groupCount; ++g) {
+      const int32_t* at = redGreen[n] + rg;
+      __m256i g0 = run(at[0]), g1 = run(at[1]), g2 = run(at[2]), g3 = run(at[3]);
+      for (++n; n < groupEnd[g]; ++n) {
+        at = redGreen[n] + rg;
+        g0 = _mm256_add_epi32(g0, run(at[0]));
+        g1 = _mm256_add_epi32(g1, run(at[1]));
+        g2 = _mm256_add_epi32(g2, run(at[2]));
+        g3 = _mm256_add_epi32(g3, run(at[3]));
+      }
+      const __m256i b = blue[g];
+      sum0 = _mm256_add_epi32(sum0, _mm256_permutevar8x32_epi32(g0, b));
+      sum1 = _mm256_add_epi32(sum1, _mm256_permutevar8x32_epi32(g1, b));
+      sum2 = _mm256_add_epi32(sum2, _mm256_permutevar8x32_epi32(g2, b));
+      sum3 = _mm256_add_epi32(sum3, _mm256_permutevar8x32_epi32(g3, b));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg), sum0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(trialSaving + 8 * rg + 8), sum1);
