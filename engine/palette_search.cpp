@@ -17,6 +17,13 @@
 // at most the sum of what its own colours save, which gives a lower bound on
 // its cost. Only trials whose bound does not rule them out are costed
 // exactly, so the winner is the same as when every trial is costed in full.
+//
+// A bin whose own colour is one of the fixed colours has a fixed minimum of
+// 0: it costs nothing in any trial, and nothing can save there. Each entry
+// search therefore looks only at the other bins; with many entries most bins
+// drop out. Their distances to every cube colour are rebuilt from per-channel
+// terms when the bins change. In a trial's exact cost only its own colours
+// that save something take part.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -130,18 +137,18 @@ struct Kernels {
                        const int32_t* weights, int32_t padded, const int64_t* baseAfter,
                        int64_t saving, int64_t bestCost);
   // The same with each weight given as two 15-bit halves, low and high
-  // (weight = low + high * 2^15), and for weights below 2^15 (the high
-  // halves 0 and not read); null where there are no such kernels.
+  // (weight = low + high * 2^15); and for weights all below 2^15, the high
+  // halves 0 and not read. Null where there are no such kernels.
   int64_t (*trialCostSplit)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
                             const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
                             const int64_t* baseAfter, int64_t saving, int64_t bestCost);
   int64_t (*trialCostLow)(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
-                            const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
-                            const int64_t* baseAfter, int64_t saving, int64_t bestCost);
+                          const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
+                          const int64_t* baseAfter, int64_t saving, int64_t bestCost);
   // For every listed colour e (the list padded to a multiple of 4 by
   // repeating its last colour): saving[e] = the sum over the bins of
-  // scaledWeights[i] * max(0, fixedMin[i] - (distance of e to bin i)), divided by
-  // 2^kSavingShift and rounded up. Other colours are left as they are.
+  // scaledWeights[i] * max(0, fixedMin[i] - distance of e to bin i), divided
+  // by 2^kSavingShift and rounded up. Other colours are left as they are.
   void (*savings)(const Space& space, const int16_t* scaledWeights, const int16_t* fixedMin,
                   int32_t padded, const int32_t* colours, int32_t count, uint32_t* saving);
   // For every trial colour c: saving[c] plus the savings of the colours that
@@ -671,23 +678,36 @@ __attribute__((target("avx2"))) void BuildDistancesAvx2(const LiveBins& bins, in
 
 Kernels ChooseKernels(ImageConverter::VectorLevel level) {
   using Level = ImageConverter::VectorLevel;
+  Kernels k{};
+  k.leastOf = LeastOfScalar;
+  k.trialCost = TrialCostScalar;
+  k.savings = SavingsScalar;
+  k.trialSavings = TrialSavingsScalar;
+  k.buildDistances = BuildDistancesPlain;
+  k.mostSaving = MostSavingPlain;
+  k.listAtLeast = ListAtLeastPlain;
+  k.savingRows = SavingRowsPlain;
 #if PIXOLO_X86
   if (level == Level::kBest && __builtin_cpu_supports("avx2")) {
-    return {LeastOfAvx2,    TrialCostAvx2,      TrialCostSplitAvx2<true>, TrialCostSplitAvx2<false>, SavingsAvx2,
-            TrialSavingsAvx2, BuildDistancesAvx2, MostSavingAvx2,   ListAtLeastAvx2,
-            SavingRowsAvx2};
-  }
-  if (level != Level::kScalar) {
-    return {LeastOfSse2,        TrialCostSse2,       nullptr,          nullptr, SavingsSse2,
-            TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
-            SavingRowsPlain};
+    k.leastOf = LeastOfAvx2;
+    k.trialCost = TrialCostAvx2;
+    k.trialCostSplit = TrialCostSplitAvx2<true>;
+    k.trialCostLow = TrialCostSplitAvx2<false>;
+    k.savings = SavingsAvx2;
+    k.trialSavings = TrialSavingsAvx2;
+    k.buildDistances = BuildDistancesAvx2;
+    k.mostSaving = MostSavingAvx2;
+    k.listAtLeast = ListAtLeastAvx2;
+    k.savingRows = SavingRowsAvx2;
+  } else if (level != Level::kScalar) {
+    k.leastOf = LeastOfSse2;
+    k.trialCost = TrialCostSse2;
+    k.savings = SavingsSse2;
   }
 #else
   (void)level;
 #endif
-  return {LeastOfScalar,      TrialCostScalar,     nullptr,         nullptr, SavingsScalar,
-          TrialSavingsScalar, BuildDistancesPlain, MostSavingPlain, ListAtLeastPlain,
-          SavingRowsPlain};
+  return k;
 }
 
 // ---------------------------------------------------------------------------
@@ -768,13 +788,13 @@ class PaletteSearch {
   // of 16 bins more than the search needs.
   static constexpr int32_t kSpareBlocks = 1;
 
-  // Up to this many own colours a trial's colours are listed in one plain
-  // loop, beyond it by the kernel.
+  // Up to this many own colours, a trial's rows are listed by the plain loop;
+  // beyond it by the kernel.
   static constexpr int32_t kFewOwnColours = 16;
 
   static int32_t Padded(int32_t count) { return (count + 15) & ~15; }
 
-  // Marks a cube colour as one of the fixed colours, once per colour.
+  // Marks a cube colour as one of the fixed colours.
   void AddFixedColour(int32_t colour) { fixed_[colour] = true; }
 
   // Sets the maps of a trial's own colours for the other entries' levels:
@@ -1072,16 +1092,24 @@ class PaletteSearch {
   Levels mixLevels_[kPaletteEntries]{};
   int32_t mixes_[kPaletteEntries][kPaletteEntries][3]{};
 
+  // The maps of a trial's own colours, as MixMaps (for the trial savings)
+  // and as OwnMaps (for listing a trial's rows), with the levels each slot
+  // was set for.
   MixMap maps_[3 * (kPaletteEntries - 1)]{};
+  int32_t mapCount_ = 0;
   OwnMaps ownMaps_{};
   bool slotKnown_[kPaletteEntries - 1]{};
   Levels slotLevels_[kPaletteEntries - 1]{};
-  int32_t mapCount_ = 0;
+
+  // The present entry search: its fixed colours, their least distance to
+  // each of the table's bins, what each cube colour saves against that alone
+  // and what each trial's own colours save together, and the cost of the
+  // fixed minimum over the bins after each block of 16.
   bool fixed_[kCubeColours]{};
   int32_t fixedColours_[kCubeColours]{};
   int32_t fixedCount_ = 0;
   alignas(32) int16_t fixedMin_[kCubeColours]{};
-  alignas(32) uint32_t saving_[kCubeColours + 8]{};
+  alignas(32) uint32_t saving_[kCubeColours]{};
   int64_t baseAfter_[kCubeColours / 16 + 1]{};
   alignas(32) uint32_t trialSaving_[kCubeColours]{};
 };
