@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "files/scratch_pool.h"
 
@@ -166,7 +167,7 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
   return result;
 }
 
-std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
+std::string StagedFiles::Stage(const std::string& path, const void* buffer, int32_t length) {
   if (path.empty() || path.find('\0') != std::string::npos || length < 0) {
     return messages::kCannotCreate;
   }
@@ -202,12 +203,41 @@ std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t 
   if (written && keepMode) written = ::fchmod(fd, mode) == 0;
   if (written) written = ::fsync(fd) == 0;
   written = file.Close() && written;
-  if (written) written = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());
     return messages::kCannotCreate;
   }
+  files_.push_back({std::move(temporary), target});
   return {};
+}
+
+std::string StagedFiles::Commit() {
+  committed_ = 0;
+  std::string message;
+  for (const File& file : files_) {
+    if (!message.empty()) {
+      ::unlink(file.temporary.c_str());
+    } else if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
+      ++committed_;
+    } else {
+      ::unlink(file.temporary.c_str());
+      message = messages::kCannotCreate;
+    }
+  }
+  files_.clear();
+  return message;
+}
+
+void StagedFiles::Discard() {
+  for (const File& file : files_) ::unlink(file.temporary.c_str());
+  files_.clear();
+}
+
+std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
+  StagedFiles staged;
+  const std::string message = staged.Stage(path, buffer, length);
+  if (!message.empty()) return message;
+  return staged.Commit();
 }
 
 }  // namespace pixolo
