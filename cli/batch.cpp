@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "files/check_bitmap_writer.h"
@@ -98,24 +97,21 @@ std::string RunOneByOne(const FileList& files, const BatchOptions& options,
 }
 
 // The files shared out among worker threads, each taking the next index of
-// the list when it is free. The conversions and the writing of the outputs'
-// temporaries (the slow part, with its flushes to disk) overlap; the outputs
-// are put in place strictly in list order, a file's as soon as every file
-// before it is in place, by whichever thread completes that order. A thread
-// never waits for an earlier file: it goes on to the next one, at most a few
-// files ahead. A failure so leaves the same files as a run of one file after
-// another: once it is known no later file is started, and the outputs later
-// files have already staged are removed without replacing anything. The
-// results are reported on the calling thread in list order, up to the first
-// failure.
+// the list when it is free, converting it and writing its outputs as
+// temporaries. The calling thread takes the files in list order: it flushes
+// each file's outputs to disk, puts them in place and reports the file, so
+// the waits for the disk overlap with the conversions of the files after
+// it. The threads run at most a few files ahead. A failure so leaves the same
+// files as a run of one file after another: once it is known no later file
+// is started, and the outputs later files have already staged are removed
+// without replacing anything.
 class ParallelBatch {
  public:
   ParallelBatch(const FileList& files, const BatchOptions& options, int32_t threadCount)
       : files_(files),
         options_(options),
         threadCount_(threadCount),
-        staged_(static_cast<std::size_t>(files.count())),
-        results_(static_cast<std::size_t>(files.count())) {}
+        staged_(static_cast<std::size_t>(files.count())) {}
 
   std::string Run(const FileReport& report) {
     std::vector<std::thread> threads;
@@ -124,10 +120,23 @@ class ParallelBatch {
 
     std::string outcome;
     for (int32_t i = 0; i < files_.count(); ++i) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return results_[static_cast<std::size_t>(i)].has_value(); });
-      const FileResult result = std::move(*results_[static_cast<std::size_t>(i)]);
-      lock.unlock();
+      std::unique_ptr<StagedFile> file;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return staged_[static_cast<std::size_t>(i)] != nullptr; });
+        file = std::move(staged_[static_cast<std::size_t>(i)]);
+      }
+      const FileResult result = Commit(*file);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (result.message.empty()) {
+          ++turn_;
+        } else {
+          failed_ = true;
+          for (auto& later : staged_) later.reset();
+        }
+      }
+      changed_.notify_all();
       report(i, result);
       if (!result.message.empty()) {
         outcome = result.message;
@@ -159,30 +168,11 @@ class ParallelBatch {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         // After a failure the staged outputs are removed unseen.
-        if (!failed_) {
-          staged_[static_cast<std::size_t>(index)] = std::move(file);
-          CommitInOrder();
-        }
+        if (!failed_) staged_[static_cast<std::size_t>(index)] = std::move(file);
       }
       changed_.notify_all();
     }
     worker.pool.Release();
-  }
-
-  // Puts in place the staged files that are next in list order. Called with
-  // the lock held.
-  void CommitInOrder() {
-    while (!failed_ && turn_ < files_.count() && staged_[static_cast<std::size_t>(turn_)]) {
-      auto& file = staged_[static_cast<std::size_t>(turn_)];
-      FileResult result = Commit(*file);
-      file.reset();
-      failed_ = !result.message.empty();
-      results_[static_cast<std::size_t>(turn_)] = std::move(result);
-      ++turn_;
-    }
-    if (failed_) {
-      for (auto& later : staged_) later.reset();
-    }
   }
 
   const FileList& files_;
@@ -190,8 +180,7 @@ class ParallelBatch {
   const int32_t threadCount_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::unique_ptr<StagedFile>> staged_;  // waiting for their turn
-  std::vector<std::optional<FileResult>> results_;
+  std::vector<std::unique_ptr<StagedFile>> staged_;  // converted, waiting for their turn
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
   bool failed_ = false;  // a file failed: nothing later is started or put in place

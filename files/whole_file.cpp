@@ -198,16 +198,14 @@ std::string StagedFiles::Stage(const std::string& path, const void* buffer, int3
   }
   if (fd < 0) return messages::kCannotCreate;
 
-  FileDescriptor file(fd);
   bool written = WriteFully(fd, static_cast<const uint8_t*>(buffer), length);
   if (written && keepMode) written = ::fchmod(fd, mode) == 0;
-  if (written) written = ::fsync(fd) == 0;
-  written = file.Close() && written;
   if (!written) {
+    ::close(fd);
     ::unlink(temporary.c_str());
     return messages::kCannotCreate;
   }
-  files_.push_back({std::move(temporary), target});
+  files_.push_back({fd, std::move(temporary), target});
   return {};
 }
 
@@ -215,9 +213,15 @@ std::string StagedFiles::Commit() {
   committed_ = 0;
   std::string message;
   for (const File& file : files_) {
-    if (!message.empty()) {
-      ::unlink(file.temporary.c_str());
-    } else if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
+    bool done = false;
+    if (message.empty()) {
+      done = ::fsync(file.descriptor) == 0;
+      done = ::close(file.descriptor) == 0 && done;
+      done = done && ::rename(file.temporary.c_str(), file.target.c_str()) == 0;
+    } else {
+      ::close(file.descriptor);
+    }
+    if (done) {
       ++committed_;
     } else {
       ::unlink(file.temporary.c_str());
@@ -229,7 +233,10 @@ std::string StagedFiles::Commit() {
 }
 
 void StagedFiles::Discard() {
-  for (const File& file : files_) ::unlink(file.temporary.c_str());
+  for (const File& file : files_) {
+    ::close(file.descriptor);
+    ::unlink(file.temporary.c_str());
+  }
   files_.clear();
 }
 

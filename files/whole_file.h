@@ -32,11 +32,11 @@ struct ReadResult {
 ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t slack);
 
 // Files written in two steps. Stage writes a file's bytes in full to a
-// temporary file beside its target and flushes them to disk; Commit later
-// renames every staged file over its target, in the order they were staged.
-// The slow part, the writing and flushing, can so run ahead on another
-// thread while only the renaming keeps a fixed order. A failure at either
-// step leaves the target as it was; temporaries that are not committed are
+// temporary file beside its target; Commit later flushes every staged file
+// to disk and renames it over its target, one after another in the order
+// they were staged. The writing can so run ahead on one thread while another
+// waits for the disk and keeps the files' order. A failure at either step
+// leaves the target as it was; temporaries that are not committed are
 // removed, at the latest when the object goes.
 class StagedFiles {
  public:
@@ -51,9 +51,10 @@ class StagedFiles {
   // permissions. Returns "" or "ファイルを作成できませんでした".
   std::string Stage(const std::string& path, const void* buffer, int32_t length);
 
-  // Puts the staged files in place in order. At the first rename that fails
-  // the remaining temporaries are removed and "ファイルを作成できませんでした"
-  // is returned. Either way nothing is staged afterwards.
+  // Flushes and puts the staged files in place, in order. At the first that
+  // fails the remaining temporaries are removed and
+  // "ファイルを作成できませんでした" is returned. Either way nothing is staged
+  // afterwards.
   std::string Commit();
 
   // Removes every staged temporary; no target is touched.
@@ -64,6 +65,7 @@ class StagedFiles {
 
  private:
   struct File {
+    int descriptor;  // open for writing until the file is flushed
     std::string temporary;
     std::string target;
   };
