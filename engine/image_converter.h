@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,6 +92,12 @@ class ImageConverter {
   ImageConverter(const FileList& files, const ConversionSettings& settings, ScratchPool& pool);
   ImageConverter(const ImageConverter&) = delete;
   ImageConverter& operator=(const ImageConverter&) = delete;
+
+  // Converters on the heap take their memory in large pages where the
+  // system offers them, so that making one (about 8 MB, all zeroed) costs a
+  // few page faults instead of two thousand.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size);
 
   // Converts the file at `index` of the file list. Returns "" on success,
   // otherwise the message to show; once a picture is accepted it cannot fail.
