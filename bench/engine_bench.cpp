@@ -201,6 +201,8 @@ BENCHMARK_CAPTURE(BM_Stage, BuildColourStatistics_B, Stage::kBuildColourStatisti
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, BuildMixPairTable, Stage::kBuildMixPairTable, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Stage, BuildMixPairTable_16colours, Stage::kBuildMixPairTable, AllOptionsOnSixteenC())
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, FillTiles, Stage::kFillTiles, AllOptionsOn())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, FillTiles_16colours, Stage::kFillTiles, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMicrosecond);

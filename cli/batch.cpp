@@ -1,13 +1,14 @@
 #include "cli/batch.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "files/check_bitmap_writer.h"
 #include "files/page_image_writer.h"
+#include "files/whole_file.h"
 
 namespace pixolo::cli {
 
@@ -25,24 +26,47 @@ std::string OutputBase(const std::string& entry, const std::string& outputDir) {
 
 namespace {
 
-// The outputs of the conversion just made in `worker`.
-FileResult WriteOutputs(Worker& worker, const FileList& files, int32_t index,
-                        const BatchOptions& options) {
-  FileResult result;
+// A file's conversion with its outputs written to temporaries, waiting for
+// its turn to be put in place.
+struct StagedFile {
+  std::string message;  // the first failure, "" when every output was staged
+  StagedFiles outputs;
+  std::vector<std::string> paths;  // what the outputs will be, for the report
+  std::size_t pagePaths = 0;       // how many of `paths` are page images
+};
+
+// Converts the file at `index` and stages its outputs: the page images, then
+// the check bitmap when asked for.
+void ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
+                     const BatchOptions& options, StagedFile& file) {
   ImageConverter& converter = *worker.converter;
-
-  const std::string base = OutputBase(files.Entry(index), options.outputDir);
-  result.message = WritePageImages(converter, base);
+  file.message = converter.Convert(index);
+  if (file.message.empty()) {
+    const std::string base = OutputBase(files.Entry(index), options.outputDir);
+    file.message = StagePageImages(converter, base, file.outputs);
+    if (file.message.empty()) {
+      file.paths.push_back(base + ".S60");
+      if (options.settings.interlace == 1) file.paths.push_back(base + ".S61");
+      file.pagePaths = file.paths.size();
+      if (options.checkBitmap) {
+        file.message = StageCheckBitmap(converter, base, file.outputs);
+        if (file.message.empty()) file.paths.push_back(CheckBitmapPath(base));
+      }
+    }
+  }
   worker.pool.Release();
-  if (!result.message.empty()) return result;
-  const bool interlaced = options.settings.interlace == 1;
-  result.written.push_back(base + ".S60");
-  if (interlaced) result.written.push_back(base + ".S61");
+}
 
-  if (options.checkBitmap) {
-    result.message = WriteCheckBitmap(converter, base);
-    if (!result.message.empty()) return result;
-    result.written.push_back(CheckBitmapPath(base));
+// Puts the staged outputs in place. What was staged before a failure is put
+// in place too, as if each output had been written the moment it was made;
+// the result lists the outputs only once all page images are in place.
+FileResult Commit(StagedFile& file) {
+  const std::string committed = file.outputs.Commit();
+  FileResult result;
+  result.message = file.message.empty() ? committed : file.message;
+  const auto done = std::min(static_cast<std::size_t>(file.outputs.committed()), file.paths.size());
+  if (done >= file.pagePaths && file.pagePaths > 0) {
+    result.written.assign(file.paths.begin(), file.paths.begin() + static_cast<std::ptrdiff_t>(done));
   }
   return result;
 }
@@ -51,13 +75,9 @@ FileResult WriteOutputs(Worker& worker, const FileList& files, int32_t index,
 
 FileResult ConvertFile(Worker& worker, const FileList& files, int32_t index,
                        const BatchOptions& options) {
-  FileResult result;
-  result.message = worker.converter->Convert(index);
-  if (!result.message.empty()) {
-    worker.pool.Release();
-    return result;
-  }
-  return WriteOutputs(worker, files, index, options);
+  StagedFile file;
+  ConvertAndStage(worker, files, index, options, file);
+  return Commit(file);
 }
 
 namespace {
@@ -77,28 +97,46 @@ std::string RunOneByOne(const FileList& files, const BatchOptions& options,
 }
 
 // The files shared out among worker threads, each taking the next index of
-// the list when it is free. The conversions overlap; the outputs are written
-// strictly in list order, each file's once every file before it has been
-// written, so that a failure leaves the same files as a run of one file after
-// another: once it is known no later file is started, and a later file that
-// is already converted is not written. The results are reported on the
-// calling thread in list order, up to the first failure.
+// the list when it is free, converting it and writing its outputs as
+// temporaries. The calling thread takes the files in list order: it flushes
+// each file's outputs to disk, puts them in place and reports the file, so
+// the waits for the disk overlap with the conversions of the files after
+// it. The threads run at most a few files ahead. A failure so leaves the same
+// files as a run of one file after another: once it is known no later file
+// is started, and the outputs later files have already staged are removed
+// without replacing anything.
 class ParallelBatch {
  public:
-  ParallelBatch(const FileList& files, const BatchOptions& options)
-      : files_(files), options_(options), results_(static_cast<std::size_t>(files.count())) {}
+  ParallelBatch(const FileList& files, const BatchOptions& options, int32_t threadCount)
+      : files_(files),
+        options_(options),
+        threadCount_(threadCount),
+        staged_(static_cast<std::size_t>(files.count())) {}
 
-  std::string Run(int32_t threadCount, const FileReport& report) {
+  std::string Run(const FileReport& report) {
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(threadCount));
-    for (int32_t t = 0; t < threadCount; ++t) threads.emplace_back([this] { Work(); });
+    threads.reserve(static_cast<std::size_t>(threadCount_));
+    for (int32_t t = 0; t < threadCount_; ++t) threads.emplace_back([this] { Work(); });
 
     std::string outcome;
     for (int32_t i = 0; i < files_.count(); ++i) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return results_[static_cast<std::size_t>(i)].has_value(); });
-      const FileResult result = std::move(*results_[static_cast<std::size_t>(i)]);
-      lock.unlock();
+      std::unique_ptr<StagedFile> file;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return staged_[static_cast<std::size_t>(i)] != nullptr; });
+        file = std::move(staged_[static_cast<std::size_t>(i)]);
+      }
+      const FileResult result = Commit(*file);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (result.message.empty()) {
+          ++turn_;
+        } else {
+          failed_ = true;
+          for (auto& later : staged_) later.reset();
+        }
+      }
+      changed_.notify_all();
       report(i, result);
       if (!result.message.empty()) {
         outcome = result.message;
@@ -112,35 +150,26 @@ class ParallelBatch {
  private:
   void Work() {
     Worker worker(files_, options_.settings);
+    // How far ahead of the files in place a thread may go: enough to keep
+    // every thread busy, few enough to bound the temporaries on disk.
+    const int32_t lookahead = 2 * threadCount_;
     while (true) {
       int32_t index = 0;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ >= files_.count() || failed_) break;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] {
+          return failed_ || next_ >= files_.count() || next_ < turn_ + lookahead;
+        });
+        if (failed_ || next_ >= files_.count()) break;
         index = next_++;
       }
-      const std::string message = worker.converter->Convert(index);
-
-      // Wait for this file's turn to write.
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return turn_ == index || failed_; });
-      if (failed_) {
-        worker.pool.Release();
-        break;
+      auto file = std::make_unique<StagedFile>();
+      ConvertAndStage(worker, files_, index, options_, *file);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // After a failure the staged outputs are removed unseen.
+        if (!failed_) staged_[static_cast<std::size_t>(index)] = std::move(file);
       }
-      lock.unlock();
-      FileResult result;
-      if (message.empty()) {
-        result = WriteOutputs(worker, files_, index, options_);
-      } else {
-        result.message = message;
-        worker.pool.Release();
-      }
-      lock.lock();
-      failed_ = !result.message.empty();
-      results_[static_cast<std::size_t>(index)] = std::move(result);
-      ++turn_;
-      lock.unlock();
       changed_.notify_all();
     }
     worker.pool.Release();
@@ -148,12 +177,13 @@ class ParallelBatch {
 
   const FileList& files_;
   const BatchOptions& options_;
+  const int32_t threadCount_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::optional<FileResult>> results_;
+  std::vector<std::unique_ptr<StagedFile>> staged_;  // converted, waiting for their turn
   int32_t next_ = 0;     // the next file to convert
-  int32_t turn_ = 0;     // the next file to write
-  bool failed_ = false;  // a file failed: nothing later is started or written
+  int32_t turn_ = 0;     // the next file to put in place
+  bool failed_ = false;  // a file failed: nothing later is started or put in place
 };
 
 }  // namespace
@@ -165,7 +195,7 @@ std::string RunBatch(const FileList& files, const BatchOptions& options,
   // No more threads than files: each thread makes its own converter.
   const int32_t threads = std::min(jobs, files.count());
   if (threads <= 1) return RunOneByOne(files, options, report);
-  return ParallelBatch(files, options).Run(threads, report);
+  return ParallelBatch(files, options, threads).Run(report);
 }
 
 }  // namespace pixolo::cli

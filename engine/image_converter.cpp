@@ -1,7 +1,13 @@
 #include "engine/image_converter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace pixolo {
 
@@ -9,6 +15,44 @@ const std::string& FileList::Entry(int32_t index) const {
   static const std::string kNoName;
   if (index < 0 || index >= count()) return kNoName;
   return paths_[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+#if defined(__linux__)
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t MappedSize(std::size_t size) { return (size + kLargePage - 1) & ~(kLargePage - 1); }
+#endif
+
+}  // namespace
+
+void* ImageConverter::operator new(std::size_t size) {
+#if defined(__linux__)
+  // A mapping one large page longer than needed, trimmed to a run of whole,
+  // aligned large pages.
+  const std::size_t length = MappedSize(size);
+  void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<char*>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::size_t head = (kLargePage - address % kLargePage) % kLargePage;
+  if (head > 0) ::munmap(start, head);
+  ::munmap(start + head + length, kLargePage - head);
+  ::madvise(start + head, length, MADV_HUGEPAGE);  // only a hint; small pages work as well
+  return start + head;
+#else
+  return ::operator new(size);
+#endif
+}
+
+void ImageConverter::operator delete(void* memory, std::size_t size) {
+#if defined(__linux__)
+  ::munmap(memory, MappedSize(size));
+#else
+  ::operator delete(memory, size);
+#endif
 }
 
 ImageConverter::ImageConverter(const FileList& files, const ConversionSettings& settings,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,6 +93,12 @@ class ImageConverter {
   ImageConverter(const ImageConverter&) = delete;
   ImageConverter& operator=(const ImageConverter&) = delete;
 
+  // Converters on the heap take their memory in large pages where the
+  // system offers them, so that making one (about 8 MB, all zeroed) costs a
+  // few page faults instead of two thousand.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size);
+
   // Converts the file at `index` of the file list. Returns "" on success,
   // otherwise the message to show; once a picture is accepted it cannot fail.
   std::string Convert(int32_t index);
@@ -141,9 +148,10 @@ class ImageConverter {
 
   // Working space of the palette search, sized for every bin of the cube.
   struct PaletteSearchSpace {
-    // Distances from every cube colour (row) to each non-empty bin (column),
-    // 16 bits wide; columns past the bin count, up to a multiple of 16, are 0.
-    alignas(32) int16_t binDistances[kCubeColours][kCubeColours];
+    // Distances from every cube colour to the bins an entry search looks at,
+    // 16 bits wide, one row of n values per colour in turn (n the bin count
+    // padded to a multiple of 16, the padding 0).
+    alignas(32) int16_t binDistances[kCubeColours * kCubeColours];
     alignas(32) int16_t scaledWeights[kCubeColours];  // bin weights, scaled to 12 bits, rounded up
     alignas(32) int32_t weights[kCubeColours];        // bin weights as they are
     int32_t binCount;

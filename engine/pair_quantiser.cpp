@@ -78,34 +78,38 @@ void QuantiseRowPlain(const WorkGrid& workGrid, const DotPlane& carryWeightPlane
 
 #define PIXOLO_AVX2 __attribute__((target("avx2")))
 
-// The palette as vectors: each entry's red and green as pairs of 16-bit
-// values and its blue as a 16-bit value beside a zero, repeated eight times.
+// The palette as vectors, every channel value times 4: each entry's red and
+// green as a pair of 16-bit values, its blue beside a 0, and beside a 0 its
+// index less one, each repeated eight times.
 struct PaletteVectors {
-  __m256i redGreen[kPaletteEntries], blue[kPaletteEntries];
+  __m256i redGreen[kPaletteEntries], blue[kPaletteEntries], index[kPaletteEntries];
   // Entries 0-7 and 8-15 of each channel, for looking an index up.
   __m256i table[3][2];
   int32_t count;
 };
 
 // For eight dots: the palette index nearest to (r, g, b), the lowest on a tie.
-// The channel values lie between -255 and 510, so they and their differences
-// to the palette's (0..255) fit in 16 bits, and the squares are summed in
-// 32 bits by madd.
+// The channel values lie between -255 and 510; times 4, they and their
+// differences to the palette's (0..1020) fit in 16 bits. madd then sums
+// 16 times the squared distance, and with the blue difference paired with 1
+// on one side and the index on the other it adds the index as well: the
+// least of these keys is the nearest entry, the lowest index on a tie, and
+// its low four bits are the index.
 PIXOLO_AVX2 inline __m256i NearestEntries(const PaletteVectors& pal, __m256i r, __m256i g, __m256i b) {
   const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i redGreen = _mm256_or_si256(_mm256_and_si256(r, low16), _mm256_slli_epi32(g, 16));
-  const __m256i blue = _mm256_and_si256(b, low16);
-  __m256i best = _mm256_set1_epi32(std::numeric_limits<int32_t>::max());
-  __m256i index = _mm256_setzero_si256();
+  const __m256i redGreen =
+      _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(r, 2), low16), _mm256_slli_epi32(g, 18));
+  const __m256i blue = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(b, 2), low16),
+                                       _mm256_set1_epi32(1 << 16));
+  __m256i best = _mm256_set1_epi32(-1);
   for (int32_t i = 0; i < pal.count; ++i) {
     const __m256i drg = _mm256_sub_epi16(redGreen, pal.redGreen[i]);
-    const __m256i db = _mm256_sub_epi16(blue, pal.blue[i]);
-    const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(drg, drg), _mm256_madd_epi16(db, db));
-    const __m256i closer = _mm256_cmpgt_epi32(best, distance);
-    best = _mm256_min_epi32(best, distance);
-    index = _mm256_blendv_epi8(index, _mm256_set1_epi32(i), closer);
+    const __m256i db = _mm256_sub_epi16(blue, pal.blue[i]);  // (4 * difference, 1)
+    const __m256i key = _mm256_add_epi32(_mm256_madd_epi16(drg, drg),
+                                         _mm256_madd_epi16(db, _mm256_add_epi16(db, pal.index[i])));
+    best = _mm256_min_epu32(best, key);
   }
-  return index;
+  return _mm256_and_si256(best, _mm256_set1_epi32(kPaletteEntries - 1));
 }
 
 // One channel of the palette entries `index` (0..15) for eight dots.
@@ -158,8 +162,9 @@ PIXOLO_AVX2 void QuantiseAvx2(const WorkGrid& workGrid, const DotPlane& carryWei
   alignas(32) int32_t channel[3][kPaletteEntries] = {};
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t c = 0; c < 3; ++c) channel[c][i] = palette[static_cast<std::size_t>(i)].rgb8[static_cast<std::size_t>(c)];
-    pal.redGreen[i] = _mm256_set1_epi32(channel[0][i] | channel[1][i] << 16);
-    pal.blue[i] = _mm256_set1_epi32(channel[2][i]);
+    pal.redGreen[i] = _mm256_set1_epi32(4 * channel[0][i] | 4 * channel[1][i] << 16);
+    pal.blue[i] = _mm256_set1_epi32(4 * channel[2][i]);
+    pal.index[i] = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(i - 1) << 16));
   }
   for (int32_t c = 0; c < 3; ++c) {
     pal.table[c][0] = _mm256_load_si256(reinterpret_cast<const __m256i*>(channel[c]));

@@ -24,7 +24,8 @@ std::string CheckBitmapPath(const std::string& base) {
   return base.substr(0, nameStart) + "TEST_" + base.substr(nameStart) + ".bmp";
 }
 
-std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base) {
+std::string StageCheckBitmap(ImageConverter& converter, const std::string& base,
+                             StagedFiles& staged) {
   uint8_t* bitmap = converter.checkBitmap.data();
   const int32_t width = ReadInt32(bitmap + kWidthField);
   int64_t shown = ReadInt32(bitmap + kHeightField);
@@ -55,7 +56,14 @@ std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base)
                 static_cast<std::size_t>(stride));
   }
 
-  return WriteWholeFile(CheckBitmapPath(base), bitmap, kBitmapHeaderSize + imageSize);
+  return staged.Stage(CheckBitmapPath(base), bitmap, kBitmapHeaderSize + imageSize);
+}
+
+std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base) {
+  StagedFiles staged;
+  const std::string message = StageCheckBitmap(converter, base, staged);
+  if (!message.empty()) return message;
+  return staged.Commit();
 }
 
 }  // namespace pixolo

@@ -7,6 +7,7 @@
 namespace pixolo {
 
 class ImageConverter;
+class StagedFiles;
 
 // The check bitmap's path for `base` (the source path without its
 // extension): "TEST_" goes in front of the name, after the last '/'.
@@ -18,5 +19,10 @@ std::string CheckBitmapPath(const std::string& base);
 // size (40) and image size of this file. Runs once per conversion: it fills
 // the converter's CheckBitmap from the preview and sets its height in place.
 std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base);
+
+// The same file staged into `staged` (see StagedFiles), to be put in place by
+// its Commit.
+std::string StageCheckBitmap(ImageConverter& converter, const std::string& base,
+                             StagedFiles& staged);
 
 }  // namespace pixolo

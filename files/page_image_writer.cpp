@@ -48,7 +48,8 @@ void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
 
 }  // namespace
 
-std::string WritePageImages(const ImageConverter& converter, const std::string& base) {
+std::string StagePageImages(const ImageConverter& converter, const std::string& base,
+                            StagedFiles& staged) {
   // Both pages are built before either file is written, so the two files
   // always come from the same conversion.
   static_assert(kPictureOffset + kPageLines * kLineBytes + 3200 == kPaletteOffset);
@@ -57,13 +58,21 @@ std::string WritePageImages(const ImageConverter& converter, const std::string& 
   FillPage(converter, 0, pages[0]);
   FillPage(converter, 1, pages[1]);
 
-  std::string message = WriteWholeFile(base + ".S60", pages[0].data(), kPageImageSize);
+  std::string message = staged.Stage(base + ".S60", pages[0].data(), kPageImageSize);
   if (!message.empty()) return message;
   if (converter.settings().interlace == 1) {
-    message = WriteWholeFile(base + ".S61", pages[1].data(), kPageImageSize);
+    message = staged.Stage(base + ".S61", pages[1].data(), kPageImageSize);
     if (!message.empty()) return message;
   }
   return {};
+}
+
+std::string WritePageImages(const ImageConverter& converter, const std::string& base) {
+  StagedFiles staged;
+  const std::string message = StagePageImages(converter, base, staged);
+  // A ".S60" staged before ".S61" failed is put in place all the same.
+  const std::string committed = staged.Commit();
+  return message.empty() ? committed : message;
 }
 
 }  // namespace pixolo

@@ -7,6 +7,7 @@
 namespace pixolo {
 
 class ImageConverter;
+class StagedFiles;
 
 inline constexpr int kPageImageSize = 30351;
 
@@ -14,5 +15,11 @@ inline constexpr int kPageImageSize = 30351;
 // from the converter's IndexPlane and palette. Returns "" or the message of
 // the write that failed; a ".S60" already written stays when ".S61" fails.
 std::string WritePageImages(const ImageConverter& converter, const std::string& base);
+
+// The same files staged into `staged` (see StagedFiles), to be put in place
+// by its Commit. Returns "" or the message of the file that could not be
+// staged; the ".S60" stays staged when ".S61" fails.
+std::string StagePageImages(const ImageConverter& converter, const std::string& base,
+                            StagedFiles& staged);
 
 }  // namespace pixolo

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "files/scratch_pool.h"
 
@@ -166,7 +167,7 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
   return result;
 }
 
-std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
+std::string StagedFiles::Stage(const std::string& path, const void* buffer, int32_t length) {
   if (path.empty() || path.find('\0') != std::string::npos || length < 0) {
     return messages::kCannotCreate;
   }
@@ -197,17 +198,53 @@ std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t 
   }
   if (fd < 0) return messages::kCannotCreate;
 
-  FileDescriptor file(fd);
   bool written = WriteFully(fd, static_cast<const uint8_t*>(buffer), length);
   if (written && keepMode) written = ::fchmod(fd, mode) == 0;
-  if (written) written = ::fsync(fd) == 0;
-  written = file.Close() && written;
-  if (written) written = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
+    ::close(fd);
     ::unlink(temporary.c_str());
     return messages::kCannotCreate;
   }
+  files_.push_back({fd, std::move(temporary), target});
   return {};
+}
+
+std::string StagedFiles::Commit() {
+  committed_ = 0;
+  std::string message;
+  for (const File& file : files_) {
+    bool done = false;
+    if (message.empty()) {
+      done = ::fsync(file.descriptor) == 0;
+      done = ::close(file.descriptor) == 0 && done;
+      done = done && ::rename(file.temporary.c_str(), file.target.c_str()) == 0;
+    } else {
+      ::close(file.descriptor);
+    }
+    if (done) {
+      ++committed_;
+    } else {
+      ::unlink(file.temporary.c_str());
+      message = messages::kCannotCreate;
+    }
+  }
+  files_.clear();
+  return message;
+}
+
+void StagedFiles::Discard() {
+  for (const File& file : files_) {
+    ::close(file.descriptor);
+    ::unlink(file.temporary.c_str());
+  }
+  files_.clear();
+}
+
+std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
+  StagedFiles staged;
+  const std::string message = staged.Stage(path, buffer, length);
+  if (!message.empty()) return message;
+  return staged.Commit();
 }
 
 }  // namespace pixolo

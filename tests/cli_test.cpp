@@ -292,8 +292,28 @@ TEST_F(CliTest, ParallelRunEndsWithTheFirstFailureInListOrder) {
                                                       "p1.bmp -> p1.S60 p1.S61",
                                                       "横幅が５１２を超えています"}));
   for (const char* name : {"p0.S60", "p0.S61", "p1.S60", "p1.S61"}) ExpectPageImage(name);
-  EXPECT_FALSE(fs::exists(dir.path() / "p2.S60"));
-  EXPECT_FALSE(fs::exists(dir.path() / "p3.S60"));
+  // Nothing of the later files, not even a temporary.
+  EXPECT_EQ(Listing(dir.path()),
+            (std::vector<std::string>{"p0.S60", "p0.S61", "p0.bmp", "p1.S60", "p1.S61", "p1.bmp",
+                                      "p2.bmp", "p3.bmp", "wide.bmp"}));
+}
+
+TEST_F(CliTest, ParallelRunStopsAtAnOutputThatCannotBeCreated) {
+  VariedPictures(dir, 6);
+  // p2's odd page cannot replace a folder: its even page stays written, as in
+  // a run of one file after another, and nothing after it is written.
+  fs::create_directory(dir.path() / "p2.S61");
+  const RunResult run = RunConvert(
+      dir, {"-j2", "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "p2.bmp: ファイルを作成できませんでした\n");
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p0.bmp -> p0.S60 p0.S61",
+                                                      "p1.bmp -> p1.S60 p1.S61",
+                                                      "ファイルを作成できませんでした"}));
+  ExpectPageImage("p2.S60");
+  EXPECT_EQ(Listing(dir.path()),
+            (std::vector<std::string>{"p0.S60", "p0.S61", "p0.bmp", "p1.S60", "p1.S61", "p1.bmp",
+                                      "p2.S60", "p2.S61", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
 }
 
 TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/reference_pictures.h"
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
 #include "tests/test_support.h"
@@ -97,6 +98,54 @@ TEST_F(MixPairTableTest, SamePaletteGivesTheSameTable) {
   Build(colours);
   for (int a = 0; a < kPaletteEntries; ++a)
     for (int b = 0; b < kPaletteEntries; ++b) EXPECT_EQ(Flag(a, b), first[a][b]) << a << "," << b;
+}
+
+// The table as the rule reads, one reference pair after another and within
+// it one candidate after another, each test seeing the flags as the
+// candidates before it left them.
+std::array<std::array<int32_t, kPaletteEntries>, kPaletteEntries> OneByOne(
+    const std::vector<Colour>& colours) {
+  std::array<std::array<int32_t, kPaletteEntries>, kPaletteEntries> flag{};
+  auto colour = [&](int e) { return e < static_cast<int>(colours.size()) ? colours[e] : Colour{0, 0, 0}; };
+  for (auto& row : flag) row.fill(1);
+  const int count = static_cast<int>(colours.size());
+  for (int i = 0; i < count - 1; ++i) {
+    for (int j = i + 1; j < count; ++j) {
+      for (int l = 0; l < kPaletteEntries * kPaletteEntries; ++l) {
+        const int a = l / kPaletteEntries, b = l % kPaletteEntries;
+        if (a == b || flag[a][b] == 0) continue;
+        bool beyond = true;
+        for (int c = 0; c < 3; ++c) {
+          const int ref = colour(i)[c] - colour(j)[c];
+          const int d = colour(a)[c] - colour(b)[c];
+          if (!(ref > 0 ? d > ref : d < ref)) beyond = false;
+        }
+        if (beyond) {
+          flag[a][b] = 0;
+          flag[i][j] = 1;
+        }
+      }
+    }
+  }
+  return flag;
+}
+
+TEST_F(MixPairTableTest, MatchesTheCandidatesTakenOneByOne) {
+  reference::Random random(77);
+  for (int round = 0; round < 400; ++round) {
+    // Entries from few levels, so that equal channels and equal entries are
+    // common, at every colour count.
+    const int count = 2 + round % 15;
+    const uint32_t levels = 2 + random.Below(7);
+    std::vector<Colour> colours(static_cast<std::size_t>(count));
+    for (Colour& colour : colours)
+      for (int32_t& channel : colour) channel = static_cast<int32_t>(random.Below(levels) * 7 / (levels - 1)) * 255 / 7;
+    Build(colours);
+    const auto expected = OneByOne(colours);
+    for (int a = 0; a < kPaletteEntries; ++a)
+      for (int b = 0; b < kPaletteEntries; ++b)
+        ASSERT_EQ(Flag(a, b), expected[a][b]) << "round " << round << ", pair " << a << "," << b;
+  }
 }
 
 }  // namespace

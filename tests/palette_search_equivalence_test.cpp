@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,23 +45,26 @@ class PaletteSearchEquivalence : public ::testing::Test, protected test::Convert
     for (int32_t bin = 0; bin < kCubeColours; ++bin) converter->histogram[bin] = weights[bin];
   }
 
-  // Runs both searches on the converter's histogram and compares them.
-  void ExpectSameAsPlain(VectorLevel level = VectorLevel::kBest) {
-    SCOPED_TRACE(testing::Message() << "colours " << settings.colourCount << ", mode "
-                                    << settings.paletteMode << ", colour 0 black "
-                                    << settings.colourZeroBlack << ", forced white "
-                                    << settings.forceWhite << ", vector level "
-                                    << static_cast<int>(level));
+  // Runs the plain search and the engine's, with each of `levels`, on the
+  // converter's histogram and compares them.
+  void ExpectSameAsPlain(std::initializer_list<VectorLevel> levels = {VectorLevel::kBest}) {
     const reference::PaletteSearchResult plain =
         reference::SearchPalette(converter->histogram, converter->distanceTable, settings,
                                  reference::BinVisit::kSkipEmpty);
-    converter->vectorLevel = level;
-    converter->SearchPalette();
-    for (int32_t i = 0; i < kPaletteEntries; ++i) {
-      EXPECT_EQ(converter->palette[i].levels, plain.levels[i]) << "entry " << i;
+    for (VectorLevel level : levels) {
+      SCOPED_TRACE(testing::Message() << "colours " << settings.colourCount << ", mode "
+                                      << settings.paletteMode << ", colour 0 black "
+                                      << settings.colourZeroBlack << ", forced white "
+                                      << settings.forceWhite << ", vector level "
+                                      << static_cast<int>(level));
+      converter->vectorLevel = level;
+      converter->SearchPalette();
+      for (int32_t i = 0; i < kPaletteEntries; ++i) {
+        EXPECT_EQ(converter->palette[i].levels, plain.levels[i]) << "entry " << i;
+      }
+      EXPECT_EQ(converter->firstSearchPasses, plain.firstSearchPasses);
+      EXPECT_EQ(converter->secondSearchPasses, plain.secondSearchPasses);
     }
-    EXPECT_EQ(converter->firstSearchPasses, plain.firstSearchPasses);
-    EXPECT_EQ(converter->secondSearchPasses, plain.secondSearchPasses);
   }
 
   void Set(int32_t colourCount, int32_t paletteMode, int32_t colourZeroBlack, int32_t forceWhite) {
@@ -186,15 +190,15 @@ TEST_F(PaletteSearchEquivalence, EveryVectorLevel) {
   UsePicture(PictureKind::kPhoto, 120, 80, 5);
   for (VectorLevel level : {VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar}) {
     Set(4, 0, 1, 1);
-    ExpectSameAsPlain(level);
+    ExpectSameAsPlain({level});
     Set(3, 0, 0, 0);
-    ExpectSameAsPlain(level);
+    ExpectSameAsPlain({level});
   }
   settings.paletteMode = 2;
   UsePicture(PictureKind::kGradient, 64, 40, 6);
   for (VectorLevel level : {VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar}) {
     Set(9, 2, 1, 0);
-    ExpectSameAsPlain(level);
+    ExpectSameAsPlain({level});
   }
 }
 
@@ -234,6 +238,34 @@ TEST_F(PaletteSearchEquivalence, SixteenColours) {
   UseHistogram(weights);
   Set(16, 1, 0, 0);
   ExpectSameAsPlain();
+}
+
+// Many colours on a few dozen bins: the later entry searches look at few
+// bins, the set of bins changes from search to search, and a trial has more
+// own colours than the plain listing takes; weights below 2^15 and above.
+// Every vector level against one plain run.
+TEST_F(PaletteSearchEquivalence, ManyColoursOnAFewDozenBins) {
+  struct Case {
+    int32_t colourCount, mode, zeroBlack, forceWhite;
+    uint32_t binCount, heaviest;
+  };
+  const Case kCases[] = {
+      {16, 1, 1, 0, 48, 400},
+      {16, 0, 0, 1, 40, 217088},
+      {14, 2, 1, 1, 56, 5000},
+      {7, 3, 0, 0, 64, 90},
+  };
+  Random random(77);
+  for (const Case& c : kCases) {
+    settings.paletteMode = c.mode;
+    std::array<int32_t, kCubeColours> weights{};
+    for (uint32_t b = 0; b < c.binCount; ++b) {
+      weights[random.Below(kCubeColours)] = 1 + static_cast<int32_t>(random.Below(c.heaviest));
+    }
+    UseHistogram(weights);
+    Set(c.colourCount, c.mode, c.zeroBlack, c.forceWhite);
+    ExpectSameAsPlain({VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar});
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/scratch_pool.h"
 #include "tests/test_support.h"
@@ -121,6 +124,69 @@ TEST_F(WholeFileTest, WritingIntoAMissingFolderOrOverAFolderFails) {
   EXPECT_EQ(WriteWholeFile(dir.File("no-folder/out.S60"), bytes, 1), messages::kCannotCreate);
   EXPECT_EQ(WriteWholeFile(dir.File("taken.S60"), bytes, 1), messages::kCannotCreate);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.S60"));
+}
+
+// The names in the test folder, hidden temporaries included.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(WholeFileTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
+  test::WriteBytes(dir.File("a.S60"), {9, 9});
+  const uint8_t one[] = {1};
+  const uint8_t two[] = {2, 2};
+  StagedFiles staged;
+  ASSERT_EQ(staged.Stage(dir.File("a.S60"), one, 1), "");
+  ASSERT_EQ(staged.Stage(dir.File("b.S61"), two, 2), "");
+  // Until the commit the old file is untouched and the new one absent.
+  EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), (std::vector<uint8_t>{9, 9}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.S61"));
+  EXPECT_EQ(Names(dir.path()).size(), 3u);
+  ASSERT_EQ(staged.Commit(), "");
+  EXPECT_EQ(staged.committed(), 2);
+  EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(test::ReadBytes(dir.File("b.S61")), (std::vector<uint8_t>{2, 2}));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.S60", "b.S61"}));
+}
+
+TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
+  test::WriteBytes(dir.File("a.S60"), {9});
+  const uint8_t bytes[] = {1};
+  {
+    StagedFiles discarded;
+    ASSERT_EQ(discarded.Stage(dir.File("a.S60"), bytes, 1), "");
+    discarded.Discard();
+    EXPECT_EQ(discarded.Commit(), "");
+    EXPECT_EQ(discarded.committed(), 0);
+  }
+  {
+    StagedFiles dropped;  // neither committed nor discarded: removed when it goes
+    ASSERT_EQ(dropped.Stage(dir.File("a.S60"), bytes, 1), "");
+    ASSERT_EQ(dropped.Stage(dir.File("new.S61"), bytes, 1), "");
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.S60"});
+  EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), std::vector<uint8_t>{9});
+}
+
+TEST_F(WholeFileTest, CommitStopsAtTheFirstRenameThatFails) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  const uint8_t bytes[] = {5};
+  StagedFiles staged;
+  ASSERT_EQ(staged.Stage(dir.File("first.S60"), bytes, 1), "");
+  ASSERT_EQ(staged.Stage(dir.File("sub/second.S60"), bytes, 1), "");
+  ASSERT_EQ(staged.Stage(dir.File("third.S60"), bytes, 1), "");
+  // The second file's folder goes away with its temporary in it.
+  std::filesystem::rename(dir.path() / "sub", dir.path() / "moved");
+  EXPECT_EQ(staged.Commit(), messages::kCannotCreate);
+  EXPECT_EQ(staged.committed(), 1);
+  EXPECT_EQ(test::ReadBytes(dir.File("first.S60")), std::vector<uint8_t>{5});
+  // The third is neither in place nor left as a temporary.
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"first.S60", "moved"}));
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// Timings of the terminal converter: its batch of 50 photo-like 512 x 424
+// pictures converted and written, one file after another and on two
+// threads, and whole runs of the program on one file, start-up included.
+// The outputs go to a scratch folder; each is flushed to disk as in a real
+// run, so the times include the disk.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/reference_pictures.h"
+#include "cli/batch.h"
+
+namespace pixolo {
+namespace {
+
+constexpr int kBatchFiles = 50;
+
+// The pictures, written once, and a folder for the outputs.
+class BatchFolder {
+ public:
+  BatchFolder() {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("pixolo-batch-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_ / "out");
+    std::vector<std::string> paths;
+    for (int n = 0; n < kBatchFiles; ++n) {
+      const std::string path = (folder_ / ("picture" + std::to_string(n) + ".bmp")).string();
+      const std::vector<uint8_t> bytes = reference::MakePicture(
+          reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, static_cast<uint32_t>(100 + n));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      paths.push_back(path);
+    }
+    files_.Assign(std::move(paths));
+    // A small picture of 16 x 8 dots.
+    const std::vector<uint8_t> small = reference::MakePicture(reference::PictureKind::kPhoto, 16, 8, 1);
+    std::ofstream((folder_ / "small.bmp").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(small.size()));
+  }
+  ~BatchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const FileList& files() const { return files_; }
+  std::string outputDir() const { return (folder_ / "out").string(); }
+  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  std::filesystem::path folder_;
+  FileList files_;
+};
+
+const BatchFolder& Folder() {
+  static BatchFolder folder;
+  return folder;
+}
+
+void BM_Batch(benchmark::State& state, ConversionSettings settings) {
+  cli::BatchOptions options;
+  options.settings = settings;
+  options.outputDir = Folder().outputDir();
+  options.jobs = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    const std::string outcome = cli::RunBatch(Folder().files(), options, [](int32_t, const cli::FileResult&) {});
+    if (outcome != cli::kFinished) {
+      state.SkipWithError(outcome.c_str());
+      break;
+    }
+  }
+  state.counters["files"] = kBatchFiles;
+}
+
+ConversionSettings Default() { return {}; }
+
+ConversionSettings SixteenColoursTilesCarry() {
+  ConversionSettings s;
+  s.colourCount = 16;
+  s.paletteMode = 2;
+  s.intermediateColours = 1;
+  s.tiles = 1;
+  return s;
+}
+
+BENCHMARK_CAPTURE(BM_Batch, default, Default())
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Batch, 16colours_tiles_carry, SixteenColoursTilesCarry())
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+extern "C" char** environ;
+
+// One run of pixolo-convert with `args`, its output thrown away.
+bool RunProgram(std::vector<std::string> args) {
+  args.insert(args.begin(), PIXOLO_CONVERT_PATH);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program's start-up alone (--version), and whole runs on one small and
+// one full-size picture: start-up should be a small part of a run.
+void BM_Program(benchmark::State& state, const char* what) {
+  const std::string which = what;
+  std::vector<std::string> args;
+  if (which == "version") args = {"--version"};
+  if (which == "small_picture") args = {"-o", Folder().outputDir(), Folder().File("small.bmp")};
+  if (which == "full_size_picture") args = {"-o", Folder().outputDir(), Folder().files().Entry(0)};
+  for (auto _ : state) {
+    if (!RunProgram(args)) {
+      state.SkipWithError("pixolo-convert failed");
+      break;
+    }
+  }
+}
+BENCHMARK_CAPTURE(BM_Program, version, "version")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Program, small_picture, "small_picture")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Program, full_size_picture, "full_size_picture")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace pixolo
