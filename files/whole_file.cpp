@@ -205,6 +205,11 @@ std::string StagedFiles::Stage(const std::string& path, const void* buffer, int3
     ::unlink(temporary.c_str());
     return messages::kCannotCreate;
   }
+#if defined(__linux__)
+  // Start writing the bytes to disk now, without waiting, so that the flush
+  // at the commit finds them mostly written. Errors show at the flush.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   files_.push_back({fd, std::move(temporary), target});
   return {};
 }
