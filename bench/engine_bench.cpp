@@ -80,6 +80,14 @@ ConversionSettings AllOptionsOnSixteenC() {
   return s;
 }
 
+// All options with `colours` entries and colour making `mode` (0..3 = A..D).
+ConversionSettings AllOptionsOnWith(int32_t colours, int32_t mode) {
+  ConversionSettings s = AllOptionsOn();
+  s.colourCount = colours;
+  s.paletteMode = mode;
+  return s;
+}
+
 // A converter that has converted the picture once with `settings`.
 struct Prepared {
   explicit Prepared(const ConversionSettings& s) : settings(s) {
@@ -111,6 +119,11 @@ BENCHMARK_CAPTURE(BM_Convert, 16colours_B, SixteenColoursB())->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Convert, all_options_on, AllOptionsOn())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Convert, all_options_on_16colours_C, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMillisecond);
+// The settings a sweep over colour counts and colour makings found slowest:
+// at 8 colours more pairs may be mixed than at 16.
+BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_C, AllOptionsOnWith(8, 2))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_D, AllOptionsOnWith(8, 3))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, all_options_on_16colours_D, AllOptionsOnWith(16, 3))->Unit(benchmark::kMillisecond);
 
 void BM_SearchPalette(benchmark::State& state, ConversionSettings settings) {
   Prepared p(settings);
