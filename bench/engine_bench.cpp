@@ -156,6 +156,8 @@ BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_skip_empty_4c
 BENCHMARK_CAPTURE(BM_SearchPalette, fast_16colours_B, SixteenColoursB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchPalette, fast_16colours_C_all_options, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchPalette, fast_8colours_C_all_options, AllOptionsOnWith(8, 2))
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_16colours_B, SixteenColoursB(),
                   reference::BinVisit::kEvery)
     ->Unit(benchmark::kMicrosecond)
