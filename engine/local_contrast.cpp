@@ -79,16 +79,50 @@ constexpr int32_t kLead = 16;  // the row's first dot is at index kLead
 constexpr int32_t kRowLength = kLead + kPlaneWidth + 32;
 using ChannelRows = int16_t[3][kRowLength];
 
-void SpreadRow(const WorkGrid& grid, int32_t row, int32_t width, ChannelRows& rows) {
+#define PIXOLO_AVX2 __attribute__((target("avx2")))
+
+// Sixteen dots of the work grid from `cells` on, their red, green and blue
+// as 16-bit values in dot order (the values are 0..255).
+PIXOLO_AVX2 inline void SplitChannels(const int32_t (*cells)[4], __m256i (&channels)[3]) {
+  __m256i halves[2][3];
+  for (int32_t h = 0; h < 2; ++h) {
+    __m256i v[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells[8 * h + 2 * j]));
+    }
+    // v[j] holds dots 2j and 2j + 1, one per 128-bit half.
+    const __m256i rg01 = _mm256_unpacklo_epi32(v[0], v[1]);  // dots 0, 2 | 1, 3
+    const __m256i ba01 = _mm256_unpackhi_epi32(v[0], v[1]);
+    const __m256i rg23 = _mm256_unpacklo_epi32(v[2], v[3]);  // dots 4, 6 | 5, 7
+    const __m256i ba23 = _mm256_unpackhi_epi32(v[2], v[3]);
+    // Dots 0, 2, 4, 6 | 1, 3, 5, 7 of each channel, then in dot order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    halves[h][0] = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(rg01, rg23), order);
+    halves[h][1] = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(rg01, rg23), order);
+    halves[h][2] = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(ba01, ba23), order);
+  }
+  for (int32_t c = 0; c < 3; ++c) {
+    // packs works within 128-bit halves: 0-3 8-11 | 4-7 12-15, put in order.
+    channels[c] = _mm256_permute4x64_epi64(_mm256_packs_epi32(halves[0][c], halves[1][c]), 0xD8);
+  }
+}
+
+PIXOLO_AVX2 void SpreadRow(const WorkGrid& grid, int32_t row, int32_t width, ChannelRows& rows) {
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    __m256i channels[3];
+    SplitChannels(&grid[row][x], channels);
+    for (int32_t c = 0; c < 3; ++c) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[c] + kLead + x), channels[c]);
+    }
+  }
   for (int32_t c = 0; c < 3; ++c) {
     int16_t* out = rows[c] + kLead;
-    for (int32_t x = 0; x < width; ++x) out[x] = static_cast<int16_t>(grid[row][x][c]);
+    for (int32_t rest = x; rest < width; ++rest) out[rest] = static_cast<int16_t>(grid[row][rest][c]);
     out[-1] = out[0];
     out[width] = out[width - 1];
   }
 }
-
-#define PIXOLO_AVX2 __attribute__((target("avx2")))
 
 PIXOLO_AVX2 inline __m256i Load16(const int16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -191,13 +225,22 @@ PIXOLO_AVX2 void MeasureAvx2(const WorkGrid& grid, int32_t width,
       const __m256i totalLow = _mm256_add_epi32(_mm256_add_epi32(low[0], low[1]), low[2]);
       const __m256i totalHigh = _mm256_add_epi32(_mm256_add_epi32(high[0], high[1]), high[2]);
       // Packing the two halves lane by lane puts the 16 dots back in order.
+      const __m256i contrast = _mm256_packs_epi32(ContrastOfSum(totalLow), ContrastOfSum(totalHigh));
       alignas(32) int16_t values[16];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(values),
-                         _mm256_packs_epi32(ContrastOfSum(totalLow), ContrastOfSum(totalHigh)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(values), contrast);
       const int32_t count = std::min(16, width - x);
-      for (int32_t j = 0; j < count; ++j) {
-        out[a][x + j][kContrast] = values[j];
-        carryWeights[a][x + j] = carry ? 255 - values[j] : 0;
+      for (int32_t j = 0; j < count; ++j) out[a][x + j][kContrast] = values[j];
+      if (count == 16) {
+        const __m256i limit = _mm256_set1_epi32(carry ? 255 : 0);
+        const __m256i keep = _mm256_set1_epi32(carry ? -1 : 0);
+        const __m256i low = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(contrast));
+        const __m256i high = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(contrast, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&carryWeights[a][x]),
+                            _mm256_and_si256(_mm256_sub_epi32(limit, low), keep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&carryWeights[a][x + 8]),
+                            _mm256_and_si256(_mm256_sub_epi32(limit, high), keep));
+      } else {
+        for (int32_t j = 0; j < count; ++j) carryWeights[a][x + j] = carry ? 255 - values[j] : 0;
       }
     }
   }
