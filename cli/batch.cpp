@@ -28,7 +28,7 @@ namespace {
 
 // A file's conversion with its outputs written to temporaries, waiting for
 // its turn to be put in place.
-struct StagedFile {
+struct ConvertedFile {
   std::string message;  // the first failure, "" when every output was staged
   StagedFiles outputs;
   std::vector<std::string> paths;  // what the outputs will be, for the report
@@ -38,7 +38,7 @@ struct StagedFile {
 // Converts the file at `index` and stages its outputs: the page images, then
 // the check bitmap when asked for.
 void ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
-                     const BatchOptions& options, StagedFile& file) {
+                     const BatchOptions& options, ConvertedFile& file) {
   ImageConverter& converter = *worker.converter;
   file.message = converter.Convert(index);
   if (file.message.empty()) {
@@ -60,7 +60,7 @@ void ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
 // Puts the staged outputs in place. What was staged before a failure is put
 // in place too, as if each output had been written the moment it was made;
 // the result lists the outputs only once all page images are in place.
-FileResult Commit(StagedFile& file) {
+FileResult Commit(ConvertedFile& file) {
   const std::string committed = file.outputs.Commit();
   FileResult result;
   result.message = file.message.empty() ? committed : file.message;
@@ -75,7 +75,7 @@ FileResult Commit(StagedFile& file) {
 
 FileResult ConvertFile(Worker& worker, const FileList& files, int32_t index,
                        const BatchOptions& options) {
-  StagedFile file;
+  ConvertedFile file;
   ConvertAndStage(worker, files, index, options, file);
   return Commit(file);
 }
@@ -120,7 +120,7 @@ class ParallelBatch {
 
     std::string outcome;
     for (int32_t i = 0; i < files_.count(); ++i) {
-      std::unique_ptr<StagedFile> file;
+      std::unique_ptr<ConvertedFile> file;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return staged_[static_cast<std::size_t>(i)] != nullptr; });
@@ -163,7 +163,7 @@ class ParallelBatch {
         if (failed_ || next_ >= files_.count()) break;
         index = next_++;
       }
-      auto file = std::make_unique<StagedFile>();
+      auto file = std::make_unique<ConvertedFile>();
       ConvertAndStage(worker, files_, index, options_, *file);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -180,7 +180,7 @@ class ParallelBatch {
   const int32_t threadCount_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::unique_ptr<StagedFile>> staged_;  // converted, waiting for their turn
+  std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
   bool failed_ = false;  // a file failed: nothing later is started or put in place
