@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "bench/reference_pictures.h"
@@ -85,11 +86,13 @@ TEST(VectorStages, LocalContrastMatchesThePlainMeasure) {
   }
 }
 
-TEST(VectorStages, PairQuantiserMatchesThePlainOne) {
-  Pair pair;
-  uint64_t seed = 100;
+// Every picture size with every colour count, interlace on and off in turn
+// by seed (sizes too high for non-interlaced pictures skip their turn off).
+// `body` gets the case and its seed, with the settings already set.
+template <typename Body>
+void ForEachCase(Pair& pair, std::initializer_list<int32_t> colourCounts, uint64_t seed, Body body) {
   for (const Size& size : kSizes) {
-    for (int32_t colourCount : {2, 3, 4, 9, 16}) {
+    for (int32_t colourCount : colourCounts) {
       const int32_t interlace = static_cast<int32_t>(seed % 2);
       if (interlace == 0 && size.height > kNonInterlacedMaxHeight) {
         ++seed;
@@ -99,78 +102,71 @@ TEST(VectorStages, PairQuantiserMatchesThePlainOne) {
                                       << colourCount << ", interlace " << interlace);
       pair.settings.colourCount = colourCount;
       pair.settings.interlace = interlace;
-      const uint64_t s = seed++;
-      pair.Both([&](ImageConverter& c) {
-        Random random(s);
-        std::memset(c.indexPlane, 0, sizeof c.indexPlane);
-        FillPicture(c, size, s);
-        for (int32_t y = 0; y < size.height; ++y) {
-          for (int32_t x = 0; x < size.width; ++x) {
-            c.carryWeightPlane[y][x] = static_cast<int32_t>(random.Below(255));
-            // Now and then a dot claimed by the tile fill.
-            c.tilePlane[y][x] = random.Below(5) == 0 ? 256 + static_cast<int32_t>(random.Below(colourCount)) : 0;
-          }
-        }
-        for (int32_t i = 0; i < kPaletteEntries; ++i) {
-          // Entries drawn from a few levels, so that some are equal.
-          for (int32_t ch = 0; ch < 3; ++ch) c.palette[i].rgb8[ch] = static_cast<int32_t>(random.Below(8)) * 255 / 7;
-        }
-        c.QuantisePairs();
-      });
-      EXPECT_EQ(std::memcmp(pair.vector->indexPlane, pair.plain->indexPlane, sizeof pair.vector->indexPlane), 0);
+      body(size, colourCount, seed++);
     }
   }
+}
+
+TEST(VectorStages, PairQuantiserMatchesThePlainOne) {
+  Pair pair;
+  ForEachCase(pair, {2, 3, 4, 9, 16}, 100, [&](const Size& size, int32_t colourCount, uint64_t s) {
+    pair.Both([&](ImageConverter& c) {
+      Random random(s);
+      std::memset(c.indexPlane, 0, sizeof c.indexPlane);
+      FillPicture(c, size, s);
+      for (int32_t y = 0; y < size.height; ++y) {
+        for (int32_t x = 0; x < size.width; ++x) {
+          c.carryWeightPlane[y][x] = static_cast<int32_t>(random.Below(255));
+          // Now and then a dot claimed by the tile fill.
+          c.tilePlane[y][x] = random.Below(5) == 0 ? 256 + static_cast<int32_t>(random.Below(colourCount)) : 0;
+        }
+      }
+      for (int32_t i = 0; i < kPaletteEntries; ++i) {
+        // Entries drawn from a few levels, so that some are equal.
+        for (int32_t ch = 0; ch < 3; ++ch) c.palette[i].rgb8[ch] = static_cast<int32_t>(random.Below(8)) * 255 / 7;
+      }
+      c.QuantisePairs();
+    });
+    EXPECT_EQ(std::memcmp(pair.vector->indexPlane, pair.plain->indexPlane, sizeof pair.vector->indexPlane), 0);
+  });
 }
 
 TEST(VectorStages, TileFillMatchesThePlainOne) {
   Pair pair;
   pair.settings.tiles = 1;
-  uint64_t seed = 500;
   int64_t claimed = 0;  // dots the tile fill took, over all cases
-  for (const Size& size : kSizes) {
-    for (int32_t colourCount : {2, 4, 7, 16}) {
-      const int32_t interlace = static_cast<int32_t>(seed % 2);
-      if (interlace == 0 && size.height > kNonInterlacedMaxHeight) {
-        ++seed;
-        continue;
-      }
-      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", colours "
-                                      << colourCount << ", interlace " << interlace);
-      pair.settings.colourCount = colourCount;
-      pair.settings.interlace = interlace;
-      const uint64_t s = seed++;
-      pair.Both([&](ImageConverter& c) {
-        Random random(s);
-        std::memset(c.tilePlane, 0, sizeof c.tilePlane);
-        std::memset(c.workGrid, 0, sizeof c.workGrid);
-        c.width = size.width;
-        c.height = size.height;
-        // Flat patches of random colours with a little noise.
-        for (int32_t y = 0; y < size.height; ++y) {
-          for (int32_t x = 0; x < size.width; ++x) {
-            for (int32_t ch = 0; ch < 3; ++ch) {
-              const int32_t patch = ((x / 12) * 7 + (y / 10) * 3 + ch * 5) % 9;
-              c.workGrid[y][x][ch] = std::min(255, patch * 29 + static_cast<int32_t>(random.Below(7)));
-            }
-          }
-        }
-        for (int32_t i = 0; i < kPaletteEntries; ++i) {
-          for (int32_t ch = 0; ch < 3; ++ch) {
-            c.palette[i].levels[ch] = i < colourCount ? static_cast<int32_t>(random.Below(8)) : 0;
-            c.palette[i].rgb8[ch] = c.palette[i].levels[ch] * 255 / 7;
-          }
-        }
-        c.pairThreshold = ImageConverter::PairThresholdFor(colourCount);
-        c.BuildPatternTable();
-        c.BuildMixPairTable();
-        c.FillTiles();
-      });
-      EXPECT_EQ(std::memcmp(pair.vector->tilePlane, pair.plain->tilePlane, sizeof pair.vector->tilePlane), 0);
+  ForEachCase(pair, {2, 4, 7, 16}, 500, [&](const Size& size, int32_t colourCount, uint64_t s) {
+    pair.Both([&](ImageConverter& c) {
+      Random random(s);
+      std::memset(c.tilePlane, 0, sizeof c.tilePlane);
+      std::memset(c.workGrid, 0, sizeof c.workGrid);
+      c.width = size.width;
+      c.height = size.height;
+      // Flat patches of random colours with a little noise.
       for (int32_t y = 0; y < size.height; ++y) {
-        for (int32_t x = 0; x < size.width; ++x) claimed += pair.plain->tilePlane[y][x] >= 256;
+        for (int32_t x = 0; x < size.width; ++x) {
+          for (int32_t ch = 0; ch < 3; ++ch) {
+            const int32_t patch = ((x / 12) * 7 + (y / 10) * 3 + ch * 5) % 9;
+            c.workGrid[y][x][ch] = std::min(255, patch * 29 + static_cast<int32_t>(random.Below(7)));
+          }
+        }
       }
+      for (int32_t i = 0; i < kPaletteEntries; ++i) {
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          c.palette[i].levels[ch] = i < colourCount ? static_cast<int32_t>(random.Below(8)) : 0;
+          c.palette[i].rgb8[ch] = c.palette[i].levels[ch] * 255 / 7;
+        }
+      }
+      c.pairThreshold = ImageConverter::PairThresholdFor(colourCount);
+      c.BuildPatternTable();
+      c.BuildMixPairTable();
+      c.FillTiles();
+    });
+    EXPECT_EQ(std::memcmp(pair.vector->tilePlane, pair.plain->tilePlane, sizeof pair.vector->tilePlane), 0);
+    for (int32_t y = 0; y < size.height; ++y) {
+      for (int32_t x = 0; x < size.width; ++x) claimed += pair.plain->tilePlane[y][x] >= 256;
     }
-  }
+  });
   // The pictures are flat enough for the tile fill to take many dots.
   EXPECT_GT(claimed, 10000);
 }
