@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,13 @@ class BatchFolder {
     std::vector<std::string> paths;
     for (int n = 0; n < kBatchFiles; ++n) {
       const std::string path = (folder_ / ("picture" + std::to_string(n) + ".bmp")).string();
-      const std::vector<uint8_t> bytes = reference::MakePicture(
-          reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, static_cast<uint32_t>(100 + n));
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      reference::WritePicture(path, reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight,
+                              static_cast<uint32_t>(100 + n));
       paths.push_back(path);
     }
     files_.Assign(std::move(paths));
     // A small picture of 16 x 8 dots.
-    const std::vector<uint8_t> small = reference::MakePicture(reference::PictureKind::kPhoto, 16, 8, 1);
-    std::ofstream((folder_ / "small.bmp").string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(small.size()));
+    reference::WritePicture((folder_ / "small.bmp").string(), reference::PictureKind::kPhoto, 16, 8, 1);
   }
   ~BatchFolder() {
     std::error_code ignored;

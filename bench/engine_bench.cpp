@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,10 +33,7 @@ class PictureFile {
               ("pixolo-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     path_ = (folder_ / "photo.bmp").string();
-    const std::vector<uint8_t> bytes =
-        reference::MakePicture(reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, 7);
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    reference::WritePicture(path_, reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, 7);
   }
   ~PictureFile() {
     std::error_code ignored;

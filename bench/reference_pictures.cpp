@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 
 namespace pixolo::reference {
 
@@ -128,6 +129,13 @@ std::vector<uint8_t> MakePicture(PictureKind kind, int32_t width, int32_t height
     }
   }
   return bytes;
+}
+
+void WritePicture(const std::string& path, PictureKind kind, int32_t width, int32_t height,
+                  uint32_t seed) {
+  const std::vector<uint8_t> bytes = MakePicture(kind, width, height, seed);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace pixolo::reference

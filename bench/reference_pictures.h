@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pixolo::reference {
@@ -17,6 +18,10 @@ enum class PictureKind {
 // The bytes of a bitmap file of `width` x `height` dots (width a multiple of
 // 4) showing a picture of `kind`.
 std::vector<uint8_t> MakePicture(PictureKind kind, int32_t width, int32_t height, uint32_t seed);
+
+// The same picture written as the file at `path`.
+void WritePicture(const std::string& path, PictureKind kind, int32_t width, int32_t height,
+                  uint32_t seed);
 
 // A small deterministic generator (splitmix64).
 class Random {
