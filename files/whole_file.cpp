@@ -29,12 +29,6 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
-  // Closes now and tells whether the close reported an error.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
 
  private:
   int fd_;
@@ -158,7 +152,6 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
   if (got != length) {
     result.message = messages::kReadError;
   }
-  file.Close();
   if (extra > 0) {
     std::memset(block + length, 0, extra);
   }
