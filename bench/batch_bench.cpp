@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "bench/reference_pictures.h"
-#include "cli/batch.h"
+#include "job/batch.h"
+#include "job/messages.h"
 
 namespace pixolo {
 namespace {
@@ -59,14 +60,15 @@ const BatchFolder& Folder() {
 }
 
 void BM_Batch(benchmark::State& state, ConversionSettings settings) {
-  cli::BatchOptions options;
+  job::BatchOptions options;
   options.settings = settings;
   options.outputDir = Folder().outputDir();
   options.jobs = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
-    const std::string outcome = cli::RunBatch(Folder().files(), options, [](int32_t, const cli::FileResult&) {});
-    if (outcome != cli::kFinished) {
-      state.SkipWithError(outcome.c_str());
+    const job::BatchResult outcome =
+        job::RunBatch(Folder().files(), options, [](int32_t, const job::FileReport&) {});
+    if (!outcome.ok()) {
+      state.SkipWithError(job::Message(outcome).c_str());
       break;
     }
   }

@@ -89,7 +89,7 @@ struct Prepared {
   explicit Prepared(const ConversionSettings& s) : settings(s) {
     files.Assign({PicturePath()});
     converter = std::make_unique<ImageConverter>(files, settings, pool);
-    if (!converter->Convert(0).empty()) std::abort();
+    if (!converter->Convert(0).ok()) std::abort();
     pool.Release();
   }
   FileList files;
@@ -102,8 +102,8 @@ void BM_Convert(benchmark::State& state, ConversionSettings settings) {
   Prepared p(settings);
   const long before = bench::AllocationCount();
   for (auto _ : state) {
-    std::string message = p.converter->Convert(0);
-    benchmark::DoNotOptimize(message);
+    LoadResult result = p.converter->Convert(0);
+    benchmark::DoNotOptimize(result);
     p.pool.Release();
   }
   state.counters["allocs"] = benchmark::Counter(

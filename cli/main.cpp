@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch.h"
 #include "cli/options.h"
+#include "job/batch.h"
+#include "job/messages.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void PrintLine(std::FILE* stream, const std::string& text) {
 
 int main(int argc, char** argv) {
   using pixolo::cli::CommandLine;
+  namespace job = pixolo::job;
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = pixolo::cli::ParseCommandLine(args);
@@ -43,20 +45,16 @@ int main(int argc, char** argv) {
 
   pixolo::FileList files;
   files.Assign(line.files);
-  bool failed = false;
-  const std::string outcome = pixolo::cli::RunBatch(
-      files, line.options, [&](int32_t index, const pixolo::cli::FileResult& result) {
+  const job::BatchResult outcome =
+      job::RunBatch(files, line.options, [&](int32_t index, const job::FileReport& report) {
         const std::string& name = files.Entry(index);
-        if (!result.written.empty()) {
+        if (!report.written.empty()) {
           std::string text = name + " ->";
-          for (const std::string& path : result.written) text += " " + path;
+          for (const std::string& path : report.written) text += " " + path;
           PrintLine(stdout, text);
         }
-        if (!result.message.empty()) {
-          failed = true;
-          PrintLine(stderr, name + ": " + result.message);
-        }
+        if (!report.ok()) PrintLine(stderr, name + ": " + job::Message(report));
       });
-  PrintLine(stdout, outcome);
-  return failed ? kExitFileFailed : kExitSuccess;
+  PrintLine(stdout, job::Message(outcome));
+  return outcome.ok() ? kExitSuccess : kExitFileFailed;
 }

@@ -4,19 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_converter.h"
+#include "job/batch.h"
 
 namespace pixolo::cli {
 
-struct BatchOptions {
-  ConversionSettings settings;
-  bool checkBitmap = false;
-  // Empty: outputs go beside each source file.
-  std::string outputDir;
-  // Files converted at the same time, each on its own thread; 0: one per
-  // processor core.
-  int32_t jobs = 0;
-};
+using job::BatchOptions;
 
 struct CommandLine {
   enum class Action { kConvert, kHelp, kVersion, kUsageError };

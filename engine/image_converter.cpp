@@ -72,11 +72,11 @@ int32_t ImageConverter::PairThresholdFor(int32_t colourCount) {
   return static_cast<int32_t>(362.03867136 / std::sqrt(static_cast<double>(colourCount)));
 }
 
-std::string ImageConverter::Convert(int32_t index) {
+LoadResult ImageConverter::Convert(int32_t index) {
   ClearPlanes();
   pairThreshold = PairThresholdFor(settings_.colourCount);
-  std::string message = LoadSource(files_.Entry(index));
-  if (!message.empty()) return message;
+  const LoadResult loaded = LoadSource(files_.Entry(index));
+  if (!loaded.ok()) return loaded;
   MeasureContrast();
   BuildPatternTable();
   BuildColourStatistics();

@@ -12,7 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "files/file_error.h"
 
 namespace pixolo {
 
@@ -56,16 +59,40 @@ class FileList {
   std::vector<std::string> paths_;
 };
 
-// The texts the loader reports, shown to the user unchanged.
-namespace messages {
-inline constexpr char kNotBmp[] = "ＢＭＰファイルを指定して下さい";
-inline constexpr char kWidthNotMultipleOf4[] = "横幅が４の倍数ではありません";
-inline constexpr char kWidthOver512[] = "横幅が５１２を超えています";
-inline constexpr char kHeightOver212[] = "縦幅が２１２を超えています";
-inline constexpr char kHeightOver424[] = "縦幅が４２４を超えています";
-inline constexpr char kTooSmall[] = "画像が小さすぎます";
-inline constexpr char kUnsupportedFormat[] = "変換できないフォーマットです";
-}  // namespace messages
+// The path the loader reads for a file list entry: the entry without the
+// white space at its end (space, tab, line feed, vertical tab, form feed,
+// carriage return); nothing is removed at the front.
+std::string_view SourcePath(std::string_view entry);
+
+// Why the loader refused a source, in the order its rules are checked.
+enum class LoadError : uint8_t {
+  kNone,
+  kNotBmp,               // the name does not end in ".bmp"
+  kUnreadable,           // the file could not be read; LoadResult::fileError says why
+  kWidthNotMultipleOf4,
+  kWidthOver512,
+  kHeightOver212,        // without interlace
+  kHeightOver424,        // with interlace
+  kTooSmall,             // narrower or lower than 8 dots
+  kUnsupportedFormat,    // not 24 bits, compressed, or shorter than its pixels
+};
+
+// The outcome of a conversion. Only loading the source can fail; once a
+// picture is accepted the conversion completes. A loader rule or a file
+// error converts to a result of its own.
+struct LoadResult {
+  LoadError error = LoadError::kNone;
+  FileError fileError = FileError::kNone;  // for kUnreadable
+
+  constexpr LoadResult() = default;
+  constexpr LoadResult(LoadError rule) : error(rule) {}
+  constexpr LoadResult(FileError file)
+      : error(file == FileError::kNone ? LoadError::kNone : LoadError::kUnreadable),
+        fileError(file) {}
+
+  constexpr bool ok() const { return error == LoadError::kNone; }
+  friend constexpr bool operator==(const LoadResult&, const LoadResult&) = default;
+};
 
 struct PaletteEntry {
   std::array<int32_t, 3> levels{};  // red, green, blue, 0..7 (the V9938's 3-bit values)
@@ -99,15 +126,15 @@ class ImageConverter {
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size);
 
-  // Converts the file at `index` of the file list. Returns "" on success,
-  // otherwise the message to show; once a picture is accepted it cannot fail.
-  std::string Convert(int32_t index);
+  // Converts the file at `index` of the file list. Only loading can fail:
+  // then the result says why and the planes are left cleared.
+  LoadResult Convert(int32_t index);
 
   // The stages of Convert, in the order it runs them. Public so that each can
   // be exercised on its own.
   void ClearPlanes();
   static int32_t PairThresholdFor(int32_t colourCount);
-  std::string LoadSource(const std::string& entry);  // source_loader.cpp
+  LoadResult LoadSource(const std::string& entry);   // source_loader.cpp
   void MeasureContrast();                            // local_contrast.cpp
   void BuildPatternTable();                          // pattern_table.cpp
   void BuildColourStatistics();                      // colour_statistics.cpp
@@ -180,5 +207,25 @@ class ImageConverter {
   const ConversionSettings& settings_;
   ScratchPool& pool_;
 };
+
+// ---- Results of a conversion, read-only ----
+// What the output writers and the job read of a finished conversion: const
+// access to its results, nothing that could change them.
+class ConversionResults {
+ public:
+  explicit ConversionResults(const ImageConverter& converter) : converter_(converter) {}
+
+  int32_t width() const { return converter_.width; }
+  int32_t height() const { return converter_.height; }
+  const IndexPlane& indexPlane() const { return converter_.indexPlane; }
+  const Palette& palette() const { return converter_.palette; }
+  const BitmapBuffer& previewBitmap() const { return converter_.previewBitmap; }
+  const BitmapBuffer& checkBitmap() const { return converter_.checkBitmap; }
+  const ConversionSettings& settings() const { return converter_.settings(); }
+
+ private:
+  const ImageConverter& converter_;
+};
+// ---- end of the results of a conversion ----
 
 }  // namespace pixolo

@@ -16,7 +16,7 @@ bool IsTrailingBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool HasBmpExtension(const std::string& path) {
+bool HasBmpExtension(std::string_view path) {
   if (path.size() < 4) return false;  // shorter than ".bmp" itself
   const char* tail = path.data() + path.size() - 4;
   constexpr char kExtension[] = ".bmp";
@@ -30,23 +30,27 @@ bool HasBmpExtension(const std::string& path) {
 
 }  // namespace
 
-std::string ImageConverter::LoadSource(const std::string& entry) {
+std::string_view SourcePath(std::string_view entry) {
+  std::size_t length = entry.size();
+  while (length > 0 && IsTrailingBlank(entry[length - 1])) --length;
+  return entry.substr(0, length);
+}
+
+LoadResult ImageConverter::LoadSource(const std::string& entry) {
   width = 0;
   height = 0;
 
-  // The entry is used as it is unless it ends in blanks: no copy is made
-  // for the usual name.
-  std::size_t length = entry.size();
-  while (length > 0 && IsTrailingBlank(entry[length - 1])) --length;
-  std::string trimmed;
-  if (length != entry.size()) trimmed = entry.substr(0, length);
-  const std::string& path = length != entry.size() ? trimmed : entry;
-  if (!HasBmpExtension(path)) return messages::kNotBmp;
+  const std::string_view path = SourcePath(entry);
+  if (!HasBmpExtension(path)) return LoadError::kNotBmp;
 
-  const ReadResult file = ReadWholeFile(pool_, path, 0);
-  if (!file.message.empty()) return file.message;
+  // The entry is read as it is unless it ends in blanks: no copy is made
+  // for the usual name.
+  const ReadResult file = path.size() == entry.size()
+                              ? ReadWholeFile(pool_, entry, 0)
+                              : ReadWholeFile(pool_, std::string(path), 0);
+  if (file.error != FileError::kNone) return file.error;
   // Too short to hold a bitmap header: no field of it is read.
-  if (file.length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
+  if (file.length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
 
   const uint8_t* bytes = file.block;
   const uint32_t dataOffset = ReadUint32(bytes + kDataOffsetField);
@@ -55,14 +59,14 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
   const uint16_t bitsPerPixel = ReadUint16(bytes + kBitsPerPixelField);
   const uint32_t compression = ReadUint32(bytes + kCompressionField);
 
-  if (w % 4 != 0) return messages::kWidthNotMultipleOf4;
-  if (w > kPlaneWidth) return messages::kWidthOver512;
-  if (settings_.interlace == 0 && h > kNonInterlacedMaxHeight) return messages::kHeightOver212;
-  if (settings_.interlace == 1 && h > kPlaneHeight) return messages::kHeightOver424;
-  if (w < kMinPictureSide || h < kMinPictureSide) return messages::kTooSmall;
+  if (w % 4 != 0) return LoadError::kWidthNotMultipleOf4;
+  if (w > kPlaneWidth) return LoadError::kWidthOver512;
+  if (settings_.interlace == 0 && h > kNonInterlacedMaxHeight) return LoadError::kHeightOver212;
+  if (settings_.interlace == 1 && h > kPlaneHeight) return LoadError::kHeightOver424;
+  if (w < kMinPictureSide || h < kMinPictureSide) return LoadError::kTooSmall;
   const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
   if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
-    return messages::kUnsupportedFormat;
+    return LoadError::kUnsupportedFormat;
   }
 
   // Rows are stored bottom-up: the last stored row is the picture's top row.

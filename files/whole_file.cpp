@@ -48,11 +48,15 @@ bool IsDirectory(const std::string& path) {
 
 // A missing file is told apart from every other reason an open fails: the
 // file is "not found" only when the folder it should be in exists.
-std::string OpenFailureMessage(int error, const std::string& path) {
+FileError OpenFailure(int error, const std::string& path) {
   if (error == ENOENT && !path.empty() && IsDirectory(DirectoryOf(path))) {
-    return messages::kFileNotFound;
+    return FileError::kNotFound;
   }
-  return messages::kCannotOpen;
+  return FileError::kCannotOpen;
+}
+
+WriteResult CannotCreate(const std::string& path, int systemError) {
+  return {FileError::kCannotCreate, systemError, path};
 }
 
 // Reads until `length` bytes have arrived, the file ends, or the system
@@ -83,7 +87,10 @@ bool WriteFully(int fd, const uint8_t* bytes, int64_t length) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (put == 0) return false;
+    if (put == 0) {
+      errno = EIO;
+      return false;
+    }
     done += put;
   }
   return true;
@@ -119,38 +126,38 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
   ReadResult result;
   // The system would stop the name at a zero byte and open another file.
   if (path.find('\0') != std::string::npos) {
-    result.message = messages::kCannotOpen;
+    result.error = FileError::kCannotOpen;
     return result;
   }
   // O_NONBLOCK keeps a named pipe without a writer from holding the open;
   // only regular files are read below.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) {
-    result.message = OpenFailureMessage(errno, path);
+    result.error = OpenFailure(errno, path);
     return result;
   }
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    result.message = messages::kCannotOpen;
+    result.error = FileError::kCannotOpen;
     return result;
   }
   // A regular file is read in the ordinary blocking way.
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   if (info.st_size > std::numeric_limits<int32_t>::max()) {
-    result.message = messages::kNoMemory;
+    result.error = FileError::kNoMemory;
     return result;
   }
   const int32_t length = static_cast<int32_t>(info.st_size);
   const uint32_t extra = slack > 0 ? static_cast<uint32_t>(slack) : 0;
   auto* block = static_cast<uint8_t*>(pool(static_cast<uint32_t>(length) + extra));
   if (block == nullptr) {
-    result.message = messages::kNoMemory;
+    result.error = FileError::kNoMemory;
     return result;
   }
   const int64_t got = ReadFully(file.get(), block, length);
   if (got != length) {
-    result.message = messages::kReadError;
+    result.error = FileError::kReadError;
   }
   if (extra > 0) {
     std::memset(block + length, 0, extra);
@@ -160,10 +167,24 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
   return result;
 }
 
-std::string StagedFiles::Stage(const std::string& path, const void* buffer, int32_t length) {
-  if (path.empty() || path.find('\0') != std::string::npos || length < 0) {
-    return messages::kCannotCreate;
+StagedFiles::StagedFiles(StagedFiles&& other) noexcept
+    : files_(std::move(other.files_)), committed_(other.committed_) {
+  other.files_.clear();
+}
+
+StagedFiles& StagedFiles::operator=(StagedFiles&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    files_ = std::move(other.files_);
+    committed_ = other.committed_;
+    other.files_.clear();
   }
+  return *this;
+}
+
+WriteResult StagedFiles::Stage(const std::string& path, const void* buffer, int32_t length) {
+  if (path.empty()) return CannotCreate(path, ENOENT);
+  if (path.find('\0') != std::string::npos || length < 0) return CannotCreate(path, EINVAL);
   const std::string target = ResolvedTarget(path);
 
   // An existing target that may not be written stays as it is, and a
@@ -173,9 +194,10 @@ std::string StagedFiles::Stage(const std::string& path, const void* buffer, int3
   bool keepMode = false;
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
-    if (!S_ISREG(existing.st_mode) ||
-        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      return messages::kCannotCreate;
+    if (S_ISDIR(existing.st_mode)) return CannotCreate(path, EISDIR);
+    if (!S_ISREG(existing.st_mode)) return CannotCreate(path, EINVAL);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      return CannotCreate(path, errno);
     }
     mode = existing.st_mode & 07777;
     keepMode = true;
@@ -189,45 +211,48 @@ std::string StagedFiles::Stage(const std::string& path, const void* buffer, int3
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return messages::kCannotCreate;
+  if (fd < 0) return CannotCreate(path, errno);
 
   bool written = WriteFully(fd, static_cast<const uint8_t*>(buffer), length);
   if (written && keepMode) written = ::fchmod(fd, mode) == 0;
   if (!written) {
+    const int reason = errno;
     ::close(fd);
     ::unlink(temporary.c_str());
-    return messages::kCannotCreate;
+    return CannotCreate(path, reason);
   }
 #if defined(__linux__)
   // Start writing the bytes to disk now, without waiting, so that the flush
   // at the commit finds them mostly written. Errors show at the flush.
   ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-  files_.push_back({fd, std::move(temporary), target});
+  files_.push_back({fd, std::move(temporary), target, path});
   return {};
 }
 
-std::string StagedFiles::Commit() {
+WriteResult StagedFiles::Commit() {
   committed_ = 0;
-  std::string message;
+  WriteResult result;
   for (const File& file : files_) {
-    bool done = false;
-    if (message.empty()) {
-      done = ::fsync(file.descriptor) == 0;
-      done = ::close(file.descriptor) == 0 && done;
-      done = done && ::rename(file.temporary.c_str(), file.target.c_str()) == 0;
+    int reason = 0;
+    if (result.ok()) {
+      if (::fsync(file.descriptor) != 0) reason = errno;
+      if (::close(file.descriptor) != 0 && reason == 0) reason = errno;
+      if (reason == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+        reason = errno;
+      }
     } else {
       ::close(file.descriptor);
     }
-    if (done) {
+    if (result.ok() && reason == 0) {
       ++committed_;
     } else {
       ::unlink(file.temporary.c_str());
-      message = messages::kCannotCreate;
+      if (result.ok()) result = CannotCreate(file.path, reason);
     }
   }
   files_.clear();
-  return message;
+  return result;
 }
 
 void StagedFiles::Discard() {
@@ -238,10 +263,10 @@ void StagedFiles::Discard() {
   files_.clear();
 }
 
-std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
+WriteResult WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {
   StagedFiles staged;
-  const std::string message = staged.Stage(path, buffer, length);
-  if (!message.empty()) return message;
+  const WriteResult result = staged.Stage(path, buffer, length);
+  if (!result.ok()) return result;
   return staged.Commit();
 }
 

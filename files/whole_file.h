@@ -1,35 +1,38 @@
-// Reading a whole file into a pool block, and writing one buffer as a file.
-// Both report their outcome as the message the user finally sees, "" on
-// success.
+// Reading a whole file into a pool block, and writing buffers as files.
+// Both report their outcome as a FileError code.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files/file_error.h"
+
 namespace pixolo {
 
 class ScratchPool;
 
-namespace messages {
-inline constexpr char kFileNotFound[] = "ファイルが見つかりません";
-inline constexpr char kCannotOpen[] = "ファイルをオープンできません";
-inline constexpr char kNoMemory[] = "メモリを確保できませんでした";
-inline constexpr char kReadError[] = "読込エラー";
-inline constexpr char kCannotCreate[] = "ファイルを作成できませんでした";
-}  // namespace messages
-
 struct ReadResult {
-  std::string message;
-  uint8_t* block = nullptr;  // in the pool; meaningless when message is not empty
+  FileError error = FileError::kNone;
+  uint8_t* block = nullptr;  // in the pool; meaningless unless error is kNone
   int32_t length = 0;        // the file's size in bytes
 };
 
 // Reads the file at `path` into one block of `pool` holding the file's bytes
 // followed by `slack` zero bytes. Only regular files are read; a file of
-// 2 GiB or more is refused with "メモリを確保できませんでした" before
-// anything is allocated. The block stays in the pool whatever the outcome.
+// 2 GiB or more is refused with kNoMemory before anything is allocated. The
+// block stays in the pool whatever the outcome.
 ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t slack);
+
+// The outcome of writing a file: kNone, or kCannotCreate with the file that
+// failed and the system's reason (an errno value).
+struct WriteResult {
+  FileError error = FileError::kNone;
+  int systemError = 0;
+  std::string path;  // the file as it was asked for, not the temporary
+
+  bool ok() const { return error == FileError::kNone; }
+};
 
 // Files written in two steps. Stage writes a file's bytes in full to a
 // temporary file beside its target; Commit later flushes every staged file
@@ -41,21 +44,20 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
 class StagedFiles {
  public:
   StagedFiles() = default;
-  StagedFiles(const StagedFiles&) = delete;
-  StagedFiles& operator=(const StagedFiles&) = delete;
+  StagedFiles(StagedFiles&& other) noexcept;
+  StagedFiles& operator=(StagedFiles&& other) noexcept;
   ~StagedFiles() { Discard(); }
 
   // Writes `length` bytes of `buffer` for the file at `path`. A symbolic
   // link is followed to the file it names. An existing target that is not a
   // regular file or may not be written is refused; a replaced one keeps its
-  // permissions. Returns "" or "ファイルを作成できませんでした".
-  std::string Stage(const std::string& path, const void* buffer, int32_t length);
+  // permissions.
+  WriteResult Stage(const std::string& path, const void* buffer, int32_t length);
 
   // Flushes and puts the staged files in place, in order. At the first that
-  // fails the remaining temporaries are removed and
-  // "ファイルを作成できませんでした" is returned. Either way nothing is staged
-  // afterwards.
-  std::string Commit();
+  // fails the remaining temporaries are removed and that file's failure is
+  // returned. Either way nothing is staged afterwards.
+  WriteResult Commit();
 
   // Removes every staged temporary; no target is touched.
   void Discard();
@@ -67,7 +69,8 @@ class StagedFiles {
   struct File {
     int descriptor;  // open for writing until the file is flushed
     std::string temporary;
-    std::string target;
+    std::string target;  // where the temporary goes: `path` with its links followed
+    std::string path;    // the name the file was staged under
   };
   std::vector<File> files_;
   int32_t committed_ = 0;
@@ -76,6 +79,6 @@ class StagedFiles {
 // Writes `length` bytes of `buffer` as the file at `path`, replacing an
 // existing file: staged and committed at once, so a failure leaves any
 // earlier file of that name as it was.
-std::string WriteWholeFile(const std::string& path, const void* buffer, int32_t length);
+WriteResult WriteWholeFile(const std::string& path, const void* buffer, int32_t length);
 
 }  // namespace pixolo

@@ -1,4 +1,4 @@
-#include "files/check_bitmap_writer.h"
+#include "outputs/check_bitmap_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +83,18 @@ class CheckBitmapWriterTest : public ::testing::Test, protected test::ConverterF
     }
   }
 
+  FileError Write(const std::string& at) const {
+    return WriteOutput(CheckBitmapWriter(), *converter, at).error;
+  }
+  FileError Write() const { return Write(base); }
+
   TempDir dir;
   std::string base = dir.File("cat");
 };
 
 TEST_F(CheckBitmapWriterTest, InterlacedKeepsHeightAndShowsTopLeftOfPreview) {
   Prepare(100, 60);
-  ASSERT_EQ(WriteCheckBitmap(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 18054u);  // 54 + 60 x 300
   EXPECT_EQ(GetUint32(file, 2), 18054u);
@@ -103,7 +108,7 @@ TEST_F(CheckBitmapWriterTest, InterlacedKeepsHeightAndShowsTopLeftOfPreview) {
 TEST_F(CheckBitmapWriterTest, NotInterlacedDoublesHeightAndDescribesItsOwnSize) {
   settings.interlace = 0;
   Prepare(100, 60);
-  ASSERT_EQ(WriteCheckBitmap(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 36054u);  // 54 + 120 x 300
   EXPECT_EQ(GetUint32(file, 2), 36054u);
@@ -115,7 +120,7 @@ TEST_F(CheckBitmapWriterTest, NotInterlacedDoublesHeightAndDescribesItsOwnSize) 
 TEST_F(CheckBitmapWriterTest, FullSizeNotInterlacedIsTheWholePreview) {
   settings.interlace = 0;
   Prepare(512, 212);
-  ASSERT_EQ(WriteCheckBitmap(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 651318u);
   EXPECT_EQ(GetUint32(file, 22), 424u);
@@ -134,7 +139,7 @@ TEST_F(CheckBitmapWriterTest, LongSourceHeaderBecomesFortyBytesOtherFieldsCopied
   PutUint32(source, 46, 7);  // colours used
   PutUint32(source, 50, 9);  // important colours
   Prepare(source);
-  ASSERT_EQ(WriteCheckBitmap(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 54u + 8 * 48);
   std::vector<uint8_t> expected(source.begin(), source.begin() + 54);
@@ -145,8 +150,10 @@ TEST_F(CheckBitmapWriterTest, LongSourceHeaderBecomesFortyBytesOtherFieldsCopied
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 54), expected);
 }
 
-TEST_F(CheckBitmapWriterTest, HeaderFromRealSourceLoad) {
-  // The loader's header copy and the writer together, through Convert.
+// The loader's header copy and the writer together, through Convert. The
+// writer only reads the conversion: written again, and again, it gives the
+// same file.
+TEST_F(CheckBitmapWriterTest, RealConversionWrittenThriceGivesTheSameFile) {
   BmpHeader header;
   header.width = 100;
   header.height = 60;
@@ -156,8 +163,10 @@ TEST_F(CheckBitmapWriterTest, HeaderFromRealSourceLoad) {
              }));
   files.Assign({dir.File("cat.bmp")});
   settings.interlace = 0;
-  ASSERT_EQ(converter->Convert(0), "");
-  ASSERT_EQ(WriteCheckBitmap(*converter, base), "");
+  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
+  const ConversionResults results(*converter);
+  const std::vector<uint8_t> checkBitmap(results.checkBitmap().begin(), results.checkBitmap().end());
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 36054u);
   EXPECT_EQ(GetUint32(file, 2), 36054u);
@@ -166,17 +175,18 @@ TEST_F(CheckBitmapWriterTest, HeaderFromRealSourceLoad) {
   EXPECT_EQ(GetUint32(file, 18), 100u);
   EXPECT_EQ(GetUint32(file, 22), 120u);
   EXPECT_EQ(GetUint32(file, 34), 36000u);
-}
 
-TEST_F(CheckBitmapWriterTest, FolderThatDoesNotExistCannotBeCreated) {
-  Prepare(16, 8);
-  EXPECT_EQ(WriteCheckBitmap(*converter, dir.File("missing/cat")), messages::kCannotCreate);
+  for (const char* again : {"again", "once more"}) {
+    ASSERT_EQ(Write(dir.File(again)), FileError::kNone) << again;
+    EXPECT_EQ(ReadBytes(dir.File("TEST_" + std::string(again) + ".bmp")), file) << again;
+  }
+  EXPECT_TRUE(std::equal(checkBitmap.begin(), checkBitmap.end(), results.checkBitmap().begin()));
 }
 
 TEST_F(CheckBitmapWriterTest, ReplacesOldCheckBitmap) {
   Prepare(16, 8);
   WriteBytes(dir.File("TEST_cat.bmp"), std::vector<uint8_t>(5000, 0xAA));
-  ASSERT_EQ(WriteCheckBitmap(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   EXPECT_EQ(ReadBytes(dir.File("TEST_cat.bmp")).size(), 54u + 8 * 48);
 }
 

@@ -26,6 +26,7 @@ namespace {
 
 using test::GetUint32;
 using test::MakeBmp;
+using test::NamesIn;
 using test::ReadBytes;
 using test::Rgb;
 using test::TempDir;
@@ -99,14 +100,6 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
   fs::remove(outPath);
   fs::remove(errPath);
   return run;
-}
-
-// The files in a folder, by name.
-std::vector<std::string> Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class CliTest : public ::testing::Test {
@@ -195,7 +188,7 @@ TEST_F(CliTest, NotInterlacedWithCheckBitmapIntoOutputFolder) {
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{
                                 dir.File("cat.bmp") + " -> out/cat.S60 out/TEST_cat.bmp",
                                 "終了しました"}));
-  EXPECT_EQ(Listing(dir.path() / "out"), (std::vector<std::string>{"TEST_cat.bmp", "cat.S60"}));
+  EXPECT_EQ(NamesIn(dir.path() / "out"), (std::vector<std::string>{"TEST_cat.bmp", "cat.S60"}));
   ExpectPageImage("out/cat.S60");
   // 16 x 8 shown with every line twice: 16 lines of 48 bytes.
   const std::vector<uint8_t> check = ReadBytes(dir.File("out/TEST_cat.bmp"));
@@ -216,7 +209,7 @@ TEST_F(CliTest, FailingSecondFileEndsTheRunAfterTheFirstFilesOutputs) {
                                                       "横幅が５１２を超えています"}));
   ExpectPageImage("a.S60");
   ExpectPageImage("a.S61");
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"TEST_a.bmp", "a.S60", "a.S61",
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"TEST_a.bmp", "a.S60", "a.S61",
                                                            "a.bmp", "c.bmp", "wide.bmp"}));
 }
 
@@ -271,9 +264,9 @@ TEST_F(CliTest, ParallelRunWritesAndPrintsWhatARunOneByOneDoes) {
   };
   EXPECT_EQ(withoutFolder(many.out, "many/"), withoutFolder(one.out, "one/"));
   EXPECT_NE(many.out.find("many/p8.S60"), std::string::npos);
-  ASSERT_EQ(Listing(dir.path() / "one"), Listing(dir.path() / "many"));
-  EXPECT_EQ(Listing(dir.path() / "one").size(), 3u * kCount);
-  for (const std::string& name : Listing(dir.path() / "one")) {
+  ASSERT_EQ(NamesIn(dir.path() / "one"), NamesIn(dir.path() / "many"));
+  EXPECT_EQ(NamesIn(dir.path() / "one").size(), 3u * kCount);
+  for (const std::string& name : NamesIn(dir.path() / "one")) {
     EXPECT_EQ(ReadBytes(dir.File("one/" + name)), ReadBytes(dir.File("many/" + name))) << name;
   }
 }
@@ -293,7 +286,7 @@ TEST_F(CliTest, ParallelRunEndsWithTheFirstFailureInListOrder) {
                                                       "横幅が５１２を超えています"}));
   for (const char* name : {"p0.S60", "p0.S61", "p1.S60", "p1.S61"}) ExpectPageImage(name);
   // Nothing of the later files, not even a temporary.
-  EXPECT_EQ(Listing(dir.path()),
+  EXPECT_EQ(NamesIn(dir.path()),
             (std::vector<std::string>{"p0.S60", "p0.S61", "p0.bmp", "p1.S60", "p1.S61", "p1.bmp",
                                       "p2.bmp", "p3.bmp", "wide.bmp"}));
 }
@@ -311,7 +304,7 @@ TEST_F(CliTest, ParallelRunStopsAtAnOutputThatCannotBeCreated) {
                                                       "p1.bmp -> p1.S60 p1.S61",
                                                       "ファイルを作成できませんでした"}));
   ExpectPageImage("p2.S60");
-  EXPECT_EQ(Listing(dir.path()),
+  EXPECT_EQ(NamesIn(dir.path()),
             (std::vector<std::string>{"p0.S60", "p0.S61", "p0.bmp", "p1.S60", "p1.S61", "p1.bmp",
                                       "p2.S60", "p2.S61", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
 }
@@ -389,9 +382,21 @@ TEST_F(CliTest, UnusualNamesGetTheirOutputsBesideThem) {
                            "写真 フォルダ/-o.S61"}) {
     ExpectPageImage(page);
   }
-  EXPECT_EQ(Listing(dir.path() / "写真 フォルダ"),
+  EXPECT_EQ(NamesIn(dir.path() / "写真 フォルダ"),
             (std::vector<std::string>{"-o.BMP", "-o.S60", "-o.S61", "TEST_-o.bmp",
                                       "TEST_猫の絵.bmp", "猫の絵.S60", "猫の絵.S61", "猫の絵.bmp"}));
+}
+
+// The loader reads a name without the blanks at its end, and the outputs are
+// named after the file it read.
+TEST_F(CliTest, NameWithTrailingBlanksGivesTheOutputsOfTheFileRead) {
+  Picture("pic.bmp");
+  const RunResult run = RunConvert(dir, {"--check-bitmap", "yes", "pic.bmp \t"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"pic.bmp \t -> pic.S60 pic.S61 TEST_pic.bmp",
+                                                      "終了しました"}));
+  EXPECT_EQ(NamesIn(dir.path()),
+            (std::vector<std::string>{"TEST_pic.bmp", "pic.S60", "pic.S61", "pic.bmp"}));
 }
 
 // A folder or a named pipe under a bitmap's name is a file that fails: a
@@ -463,7 +468,7 @@ TEST_F(CliTest, UsageErrorsConvertNothing) {
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_NE(run.err, "") << shown;
   }
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"a.bmp"});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.bmp"});
 }
 
 TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {

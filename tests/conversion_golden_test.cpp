@@ -133,14 +133,14 @@ TEST(ConversionGolden, EveryPlaneMatchesTheRecordedConversions) {
     test::WriteBytes(path, reference::MakePicture(c.kind, c.width, c.height, c.seed));
     files.Assign({path});
     settings = c.settings;
-    ASSERT_EQ(converter->Convert(0), "");
+    ASSERT_EQ(converter->Convert(0), LoadError::kNone);
     EXPECT_EQ(DigestsOf(*converter), c.expected);
     pool.Release();
 
     // A rejected file between two conversions leaves all five planes zero.
     if (n % 4 == 1) {
       files.Assign({dir.File("missing.bmp")});
-      ASSERT_NE(converter->Convert(0), "");
+      ASSERT_EQ(converter->Convert(0), FileError::kNotFound);
       EXPECT_TRUE(AllZero(converter->workGrid, sizeof converter->workGrid));
       EXPECT_TRUE(AllZero(converter->indexPlane, sizeof converter->indexPlane));
       EXPECT_TRUE(AllZero(converter->previewBitmap.data(), converter->previewBitmap.size()));

@@ -72,7 +72,7 @@ TEST_P(EngineEndToEnd, BandPictureConvertsAsWorkedOut) {
   ScratchPool pool;
   auto converter = std::make_unique<ImageConverter>(files, settings, pool);
 
-  ASSERT_EQ(converter->Convert(0), "");
+  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
 
   const std::array<int32_t, 3> black{0, 0, 0};
   const std::array<int32_t, 3> white{7, 7, 7};

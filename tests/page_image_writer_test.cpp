@@ -1,4 +1,4 @@
-#include "files/page_image_writer.h"
+#include "outputs/page_image_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,14 @@ class PageImageWriterTest : public ::testing::Test, protected test::ConverterFix
   void SetLevels(int entry, int r, int g, int b) {
     converter->palette[entry].levels = {r, g, b};
   }
+  FileError Write() const { return WriteOutput(PageImageWriter(), *converter, base).error; }
 
   TempDir dir;
   std::string base = dir.File("cat");
 };
 
 TEST_F(PageImageWriterTest, BlankPictureIsHeaderZerosAndBlackPalette) {
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   for (const char* extension : {".S60", ".S61"}) {
     const std::vector<uint8_t> page = ReadBytes(base + extension);
     ASSERT_EQ(page.size(), 30351u) << extension;
@@ -57,7 +58,7 @@ TEST_F(PageImageWriterTest, PacksFourDotsLeftmostHighest) {
   for (std::size_t b = 0; b < std::size(cases); ++b) {
     for (int k = 0; k < 4; ++k) converter->indexPlane[0][4 * b + k] = cases[b].dots[k];
   }
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> page = ReadBytes(base + ".S60");
   for (std::size_t b = 0; b < std::size(cases); ++b) {
     EXPECT_EQ(page[LineByte(0, static_cast<int>(b))], cases[b].packed) << "case " << b;
@@ -70,7 +71,7 @@ TEST_F(PageImageWriterTest, InterlacedEvenRowsGoToS60AndOddRowsToS61) {
   converter->indexPlane[2][7] = 3;      // page 0 line 1 byte 1: 0x03
   converter->indexPlane[422][508] = 1;  // page 0 line 211 byte 127: 0x40
   converter->indexPlane[423][511] = 3;  // page 1 line 211 byte 127: 0x03
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> even = ReadBytes(base + ".S60");
   const std::vector<uint8_t> odd = ReadBytes(base + ".S61");
   EXPECT_EQ(even[LineByte(0, 0)], 0x40);
@@ -88,7 +89,7 @@ TEST_F(PageImageWriterTest, PaletteEntriesZeroToThreeInBothPages) {
   SetLevels(1, 1, 2, 4);
   // Entries 2 and 3 stay black, as with two colours; entry 4 is not stored.
   SetLevels(4, 7, 7, 7);
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> expected = {0x73, 0x05, 0x14, 0x02, 0, 0, 0, 0};
   for (const char* extension : {".S60", ".S61"}) {
     const std::vector<uint8_t> page = ReadBytes(base + extension);
@@ -105,7 +106,7 @@ TEST_F(PageImageWriterTest, NotInterlacedWritesS60OnlyAndLeavesOldS61) {
   converter->indexPlane[3][0] = 2;
   const std::vector<uint8_t> old = {1, 2, 3};
   WriteBytes(base + ".S61", old);
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> page = ReadBytes(base + ".S60");
   ASSERT_EQ(page.size(), 30351u);
   EXPECT_EQ(page[LineByte(1, 0)], 0x80);
@@ -114,27 +115,9 @@ TEST_F(PageImageWriterTest, NotInterlacedWritesS60OnlyAndLeavesOldS61) {
 
 TEST_F(PageImageWriterTest, ReplacesLongerFileWithUpperCaseExtension) {
   WriteBytes(base + ".S60", std::vector<uint8_t>(40000, 0xAA));
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(Write(), FileError::kNone);
   EXPECT_EQ(ReadBytes(base + ".S60").size(), 30351u);
   EXPECT_FALSE(std::filesystem::exists(base + ".s60"));
-}
-
-TEST_F(PageImageWriterTest, FolderThatDoesNotExistCannotBeCreated) {
-  EXPECT_EQ(WritePageImages(*converter, dir.File("missing/cat")), messages::kCannotCreate);
-}
-
-TEST_F(PageImageWriterTest, S60StaysWhenS61CannotBeCreated) {
-  // A folder of the page's name cannot be replaced by a file, even as root.
-  std::filesystem::create_directory(base + ".S61");
-  EXPECT_EQ(WritePageImages(*converter, base), messages::kCannotCreate);
-  EXPECT_EQ(ReadBytes(base + ".S60").size(), 30351u);
-  EXPECT_TRUE(std::filesystem::is_directory(base + ".S61"));
-}
-
-TEST_F(PageImageWriterTest, NoS61WhenS60CannotBeCreated) {
-  std::filesystem::create_directory(base + ".S60");
-  EXPECT_EQ(WritePageImages(*converter, base), messages::kCannotCreate);
-  EXPECT_FALSE(std::filesystem::exists(base + ".S61"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class PaletteSearchEquivalence : public ::testing::Test, protected test::Convert
   void UsePicture(PictureKind kind, int32_t width, int32_t height, uint32_t seed) {
     const std::string path = dir.File("picture.bmp");
     test::WriteBytes(path, reference::MakePicture(kind, width, height, seed));
-    ASSERT_EQ(converter->LoadSource(path), "");
+    ASSERT_EQ(converter->LoadSource(path), LoadError::kNone);
     pool.Release();
     converter->BuildColourStatistics();
   }

@@ -4,29 +4,12 @@
 
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace pixolo {
 namespace {
 
-// Hands out distinct addresses and records what is given back, in order.
-class RecordingAllocator final : public BlockAllocator {
- public:
-  std::vector<uint32_t> refuse;  // sizes to refuse
-  std::vector<void*> taken;
-  std::vector<void*> freed;
-
-  void* Allocate(uint32_t byteCount) override {
-    for (uint32_t size : refuse) {
-      if (size == byteCount) return nullptr;
-    }
-    void* block = ::operator new(byteCount);
-    taken.push_back(block);
-    return block;
-  }
-  void Free(void* block) override {
-    freed.push_back(block);
-    ::operator delete(block);
-  }
-};
+using test::RecordingAllocator;
 
 TEST(ScratchPool, ReleasingAnEmptyPoolDoesNothing) {
   RecordingAllocator allocator;

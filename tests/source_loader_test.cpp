@@ -18,13 +18,13 @@ Rgb Grey(int, int) { return {128, 128, 128}; }
 
 class SourceLoaderTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  std::string Load(const std::vector<uint8_t>& bytes, const std::string& name = "pic.bmp") {
+  LoadResult Load(const std::vector<uint8_t>& bytes, const std::string& name = "pic.bmp") {
     const std::string path = dir.File(name);
     test::WriteBytes(path, bytes);
     files.Assign({path});
-    std::string message = converter->Convert(0);
+    const LoadResult result = converter->Convert(0);
     pool.Release();
-    return message;
+    return result;
   }
 
   test::TempDir dir;
@@ -35,7 +35,7 @@ struct AcceptanceCase {
   const char* what;
   BmpHeader header;
   int32_t interlace;
-  const char* message;  // "" when the picture is accepted
+  LoadError error;  // kNone when the picture is accepted
 };
 
 BmpHeader Header(int32_t w, int32_t h, uint16_t bpp = 24, uint32_t compression = 0) {
@@ -54,72 +54,87 @@ TEST_P(AcceptanceRules, FirstFailingRuleDecidesTheMessage) {
   const AcceptanceCase& c = GetParam();
   settings.interlace = c.interlace;
   std::vector<uint8_t> bytes = MakeBmp(c.header, Grey);
-  EXPECT_EQ(Load(bytes), c.message) << c.what;
+  EXPECT_EQ(Load(bytes), c.error) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SourceLoader, AcceptanceRules,
     ::testing::Values(
-        AcceptanceCase{"513 wide", Header(513, 100), 1, messages::kWidthNotMultipleOf4},
-        AcceptanceCase{"-3 wide", Header(-3, 100), 1, messages::kWidthNotMultipleOf4},
-        AcceptanceCase{"516 wide", Header(516, 100), 1, messages::kWidthOver512},
-        AcceptanceCase{"512 x 300 not interlaced", Header(512, 300), 0, messages::kHeightOver212},
-        AcceptanceCase{"512 x 300 interlaced", Header(512, 300), 1, ""},
-        AcceptanceCase{"512 x 212 not interlaced", Header(512, 212), 0, ""},
-        AcceptanceCase{"512 x 425 interlaced", Header(512, 425), 1, messages::kHeightOver424},
-        AcceptanceCase{"512 x 425 not interlaced", Header(512, 425), 0, messages::kHeightOver212},
-        AcceptanceCase{"512 x 424 interlaced", Header(512, 424), 1, ""},
-        AcceptanceCase{"4 x 100", Header(4, 100), 1, messages::kTooSmall},
-        AcceptanceCase{"100 x 4", Header(100, 4), 1, messages::kTooSmall},
-        AcceptanceCase{"-8 wide", Header(-8, 100), 1, messages::kTooSmall},
-        AcceptanceCase{"8 x 8", Header(8, 8), 1, ""},
-        AcceptanceCase{"top-down", Header(8, -8), 1, messages::kTooSmall},
-        AcceptanceCase{"8-bit", Header(8, 8, 8), 1, messages::kUnsupportedFormat},
-        AcceptanceCase{"compressed", Header(8, 8, 24, 1), 1, messages::kUnsupportedFormat},
+        AcceptanceCase{"513 wide", Header(513, 100), 1, LoadError::kWidthNotMultipleOf4},
+        AcceptanceCase{"-3 wide", Header(-3, 100), 1, LoadError::kWidthNotMultipleOf4},
+        AcceptanceCase{"516 wide", Header(516, 100), 1, LoadError::kWidthOver512},
+        AcceptanceCase{"512 x 300 not interlaced", Header(512, 300), 0, LoadError::kHeightOver212},
+        AcceptanceCase{"512 x 300 interlaced", Header(512, 300), 1, LoadError::kNone},
+        AcceptanceCase{"512 x 212 not interlaced", Header(512, 212), 0, LoadError::kNone},
+        AcceptanceCase{"512 x 425 interlaced", Header(512, 425), 1, LoadError::kHeightOver424},
+        AcceptanceCase{"512 x 425 not interlaced", Header(512, 425), 0, LoadError::kHeightOver212},
+        AcceptanceCase{"512 x 424 interlaced", Header(512, 424), 1, LoadError::kNone},
+        AcceptanceCase{"4 x 100", Header(4, 100), 1, LoadError::kTooSmall},
+        AcceptanceCase{"100 x 4", Header(100, 4), 1, LoadError::kTooSmall},
+        AcceptanceCase{"-8 wide", Header(-8, 100), 1, LoadError::kTooSmall},
+        AcceptanceCase{"8 x 8", Header(8, 8), 1, LoadError::kNone},
+        AcceptanceCase{"top-down", Header(8, -8), 1, LoadError::kTooSmall},
+        AcceptanceCase{"8-bit", Header(8, 8, 8), 1, LoadError::kUnsupportedFormat},
+        AcceptanceCase{"compressed", Header(8, 8, 24, 1), 1, LoadError::kUnsupportedFormat},
         AcceptanceCase{"300 x 500 8-bit, not interlaced", Header(300, 500, 8), 0,
-                       messages::kHeightOver212}),
+                       LoadError::kHeightOver212}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(SourceLoaderTest, FileCutShortByOneByteIsRefused) {
   std::vector<uint8_t> bytes = MakeBmp(16, 8, Grey);
   bytes.pop_back();
-  EXPECT_EQ(Load(bytes), messages::kUnsupportedFormat);
+  EXPECT_EQ(Load(bytes), LoadError::kUnsupportedFormat);
   bytes.push_back(0);
-  EXPECT_EQ(Load(bytes), "");
+  EXPECT_EQ(Load(bytes), LoadError::kNone);
 }
 
 TEST_F(SourceLoaderTest, DataOffsetMustLeaveRoomForEveryRow) {
   // An 8 x 8 file is 54 + 192 = 246 bytes long.
   const struct {
     uint32_t offset;
-    const char* message;
-  } cases[] = {{54, ""},
-               {55, messages::kUnsupportedFormat},
-               {246, messages::kUnsupportedFormat},
-               {100000, messages::kUnsupportedFormat},
-               {0x80000000u, messages::kUnsupportedFormat},
-               {0xFFFFFFF0u, messages::kUnsupportedFormat}};
+    LoadError error;
+  } cases[] = {{54, LoadError::kNone},
+               {55, LoadError::kUnsupportedFormat},
+               {246, LoadError::kUnsupportedFormat},
+               {100000, LoadError::kUnsupportedFormat},
+               {0x80000000u, LoadError::kUnsupportedFormat},
+               {0xFFFFFFF0u, LoadError::kUnsupportedFormat}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = MakeBmp(8, 8, Grey);
     test::PutUint32(bytes, 10, c.offset);
-    EXPECT_EQ(Load(bytes), c.message) << "offset " << c.offset;
+    EXPECT_EQ(Load(bytes), c.error) << "offset " << c.offset;
   }
 }
 
-TEST_F(SourceLoaderTest, FilesTooShortForAHeaderAreRefused) {
-  for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{30}, std::size_t{53}}) {
-    std::vector<uint8_t> bytes = MakeBmp(8, 8, Grey);
-    bytes.resize(size);
-    EXPECT_EQ(Load(bytes), messages::kUnsupportedFormat) << size << " bytes";
+// A file of 1 to 53 bytes cannot hold the header: it is refused before any
+// field is read or copied, so the bitmap headers stay blank; 54 bytes hold a
+// header but no pixels. An empty file gets no block: a request for 0 bytes
+// releases the pool instead.
+TEST_F(SourceLoaderTest, FilesTooShortForAHeaderAreRefusedBeforeTheyAreRead) {
+  const std::vector<uint8_t> whole = MakeBmp(8, 8, Grey);
+  for (std::size_t size = 1; size <= 54; ++size) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(Load({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)}),
+              LoadError::kUnsupportedFormat);
+    const ConversionResults results(*converter);
+    EXPECT_EQ(results.width(), 0);
+    for (int i = 0; i < kBitmapHeaderSize; ++i) {
+      ASSERT_EQ(results.previewBitmap()[i], 0) << "byte " << i;
+      ASSERT_EQ(results.checkBitmap()[i], 0) << "byte " << i;
+    }
   }
-  EXPECT_EQ(Load({}), messages::kNoMemory) << "an empty file";
+
+  test::WriteBytes(dir.File("empty.bmp"), {});
+  files.Assign({dir.File("empty.bmp")});
+  ASSERT_NE(pool(16), nullptr);
+  EXPECT_EQ(converter->Convert(0), FileError::kNoMemory);
   EXPECT_EQ(pool.count(), 0);
 }
 
 TEST_F(SourceLoaderTest, LongInformationHeaderIsAcceptedAndItsSizeFieldKept) {
   BmpHeader header = Header(12, 10);
   header.infoHeaderSize = 124;  // data right after: offset 138
-  EXPECT_EQ(Load(MakeBmp(header, Grey)), "");
+  EXPECT_EQ(Load(MakeBmp(header, Grey)), LoadError::kNone);
   EXPECT_EQ(converter->width, 12);
   EXPECT_EQ(converter->height, 10);
   EXPECT_EQ(converter->workGrid[9][11][kGreen], 128);
@@ -145,8 +160,8 @@ TEST_P(ExtensionRule, LastFourBytesMustReadDotBmp) {
   }
   const ExtensionCase& c = GetParam();
   files.Assign({c.entry[0] ? dir.File(c.entry) : std::string()});
-  const std::string message = converter->Convert(0);
-  EXPECT_EQ(message, c.passes ? "" : messages::kNotBmp) << '"' << c.entry << '"';
+  EXPECT_EQ(converter->Convert(0), c.passes ? LoadError::kNone : LoadError::kNotBmp)
+      << '"' << c.entry << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(SourceLoader, ExtensionRule,
@@ -161,19 +176,19 @@ INSTANTIATE_TEST_SUITE_P(SourceLoader, ExtensionRule,
 
 TEST_F(SourceLoaderTest, ThreeLetterPathIsComparedWhole) {
   files.Assign({"bmp"});
-  EXPECT_EQ(converter->Convert(0), messages::kNotBmp);
+  EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
   EXPECT_EQ(pool.count(), 0) << "nothing is read when the extension is wrong";
 }
 
 TEST_F(SourceLoaderTest, EmptyFileListConvertsAnEmptyName) {
-  EXPECT_EQ(converter->Convert(0), messages::kNotBmp);
+  EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
 }
 
 TEST_F(SourceLoaderTest, ReaderMessagesPassThrough) {
   files.Assign({dir.File("missing.bmp")});
-  EXPECT_EQ(converter->Convert(0), messages::kFileNotFound);
+  EXPECT_EQ(converter->Convert(0), FileError::kNotFound);
   files.Assign({dir.File("no-such-folder/pic.bmp")});
-  EXPECT_EQ(converter->Convert(0), messages::kCannotOpen);
+  EXPECT_EQ(converter->Convert(0), FileError::kCannotOpen);
 }
 
 TEST_F(SourceLoaderTest, RowsAreUnpackedBottomUpIntoRedGreenBlue) {
@@ -185,7 +200,7 @@ TEST_F(SourceLoaderTest, RowsAreUnpackedBottomUpIntoRedGreenBlue) {
   bytes[lastStoredRow] = 10;
   bytes[lastStoredRow + 1] = 20;
   bytes[lastStoredRow + 2] = 30;
-  ASSERT_EQ(Load(bytes), "");
+  ASSERT_EQ(Load(bytes), LoadError::kNone);
   EXPECT_EQ(converter->workGrid[0][0][kRed], 30);
   EXPECT_EQ(converter->workGrid[0][0][kGreen], 20);
   EXPECT_EQ(converter->workGrid[0][0][kBlue], 10);
@@ -200,7 +215,7 @@ TEST_F(SourceLoaderTest, RowsAreUnpackedBottomUpIntoRedGreenBlue) {
 
 TEST_F(SourceLoaderTest, HeaderCopiesOfAHundredBySixtyPicture) {
   std::vector<uint8_t> bytes = MakeBmp(100, 60, Grey);
-  ASSERT_EQ(Load(bytes), "");
+  ASSERT_EQ(Load(bytes), LoadError::kNone);
   const std::vector<uint8_t> check(converter->checkBitmap.begin(),
                                    converter->checkBitmap.begin() + kBitmapHeaderSize);
   const std::vector<uint8_t> preview(converter->previewBitmap.begin(),
@@ -221,16 +236,16 @@ TEST_F(SourceLoaderTest, HeaderCopiesOfAHundredBySixtyPicture) {
 }
 
 TEST_F(SourceLoaderTest, FailedConversionLeavesThePlanesClear) {
-  ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), "");
-  EXPECT_EQ(Load(MakeBmp(513, 8, Grey)), messages::kWidthNotMultipleOf4);
+  ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), LoadError::kNone);
+  EXPECT_EQ(Load(MakeBmp(513, 8, Grey)), LoadError::kWidthNotMultipleOf4);
   EXPECT_EQ(converter->workGrid[100][100][kRed], 0);
   EXPECT_EQ(converter->previewBitmap[0], 0);
   EXPECT_EQ(converter->checkBitmap[0], 0);
 }
 
 TEST_F(SourceLoaderTest, SmallPictureAfterALargeOneSeesNothingOfIt) {
-  ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), "");
-  ASSERT_EQ(Load(MakeBmp(8, 8, Grey)), "");
+  ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), LoadError::kNone);
+  ASSERT_EQ(Load(MakeBmp(8, 8, Grey)), LoadError::kNone);
   EXPECT_EQ(converter->workGrid[0][0][kRed], 128);
   EXPECT_EQ(converter->workGrid[0][8][kRed], 0);
   EXPECT_EQ(converter->workGrid[8][0][kRed], 0);
@@ -241,7 +256,7 @@ TEST_F(SourceLoaderTest, SourceBlockStaysInThePoolForTheCaller) {
   const std::string path = dir.File("pic.bmp");
   test::WriteBytes(path, MakeBmp(8, 8, Grey));
   files.Assign({path});
-  ASSERT_EQ(converter->Convert(0), "");
+  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
   EXPECT_EQ(pool.count(), 1);
   pool.Release();
   EXPECT_EQ(pool.count(), 0);
@@ -258,7 +273,7 @@ TEST(PairThreshold, FollowsTheColourCount) {
 TEST_F(SourceLoaderTest, ConvertComputesThePairThresholdEvenForARejectedFile) {
   settings.colourCount = 8;
   files.Assign({"not-a-bitmap.txt"});
-  EXPECT_EQ(converter->Convert(0), messages::kNotBmp);
+  EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
   EXPECT_EQ(converter->pairThreshold, 127);
 }
 

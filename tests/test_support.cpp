@@ -1,11 +1,34 @@
 #include "tests/test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "job/messages.h"
+
+namespace pixolo {
+
+void PrintTo(FileError error, std::ostream* out) {
+  *out << "FileError " << static_cast<int>(error) << " \"" << job::Message(error) << "\"";
+}
+
+void PrintTo(const LoadResult& result, std::ostream* out) {
+  *out << "LoadError " << static_cast<int>(result.error) << " \"" << job::Message(result) << "\"";
+}
+
+void PrintTo(const WriteResult& result, std::ostream* out) {
+  PrintTo(result.error, out);
+  if (!result.ok()) *out << " at " << result.path << ": " << std::strerror(result.systemError);
+}
+
+}  // namespace pixolo
 
 namespace pixolo::test {
 
@@ -106,6 +129,70 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void* RecordingAllocator::Allocate(uint32_t byteCount) {
+  requests.push_back(byteCount);
+  if (onAllocate) onAllocate();
+  if (std::find(refuse.begin(), refuse.end(), byteCount) != refuse.end()) return nullptr;
+  void* block = std::malloc(byteCount);
+  taken.push_back(block);
+  return block;
+}
+
+void RecordingAllocator::Free(void* block) {
+  freed.push_back(block);
+  std::free(block);
+}
+
+ChildOutcome RunInChild(const std::function<int(std::string& reply)>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return {};
+  }
+  if (pid == 0) {
+    ::close(channel[0]);
+    std::string reply;
+    const int code = body(reply);
+    const char* p = reply.data();
+    std::size_t left = reply.size();
+    while (left > 0) {
+      const ssize_t put = ::write(channel[1], p, left);
+      if (put <= 0) break;
+      p += put;
+      left -= static_cast<std::size_t>(put);
+    }
+    ::_exit(code);
+  }
+  ::close(channel[1]);
+  ChildOutcome outcome;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    outcome.text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  outcome.exitedNormally = WIFEXITED(status);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
 }
 
 }  // namespace pixolo::test

@@ -1,16 +1,29 @@
 // Small fixtures shared by the tests: a converter ready to use, bitmaps built
-// from a few numbers and a scratch folder that cleans up after itself.
+// from a few numbers, a scratch folder that cleans up after itself, an
+// allocator that records, and a child process to run a risky step in.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/image_converter.h"
+#include "files/file_error.h"
 #include "files/scratch_pool.h"
+#include "files/whole_file.h"
+
+namespace pixolo {
+
+// Failed expectations on these show the message the user would see.
+void PrintTo(FileError error, std::ostream* out);
+void PrintTo(const LoadResult& result, std::ostream* out);
+void PrintTo(const WriteResult& result, std::ostream* out);
+
+}  // namespace pixolo
 
 namespace pixolo::test {
 
@@ -68,6 +81,37 @@ class TempDir {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// The names in `folder`, hidden ones (temporary files) included, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
+
+// A block allocator for a ScratchPool that records what it is asked and
+// given back, and can refuse sizes or act at each request (the reader asks
+// for its block between taking the file's size and reading it).
+class RecordingAllocator final : public BlockAllocator {
+ public:
+  std::vector<uint32_t> requests;  // every size asked for, in order
+  std::vector<uint32_t> refuse;    // sizes to refuse
+  std::function<void()> onAllocate;
+  std::vector<void*> taken;  // the blocks handed out, in order
+  std::vector<void*> freed;  // the blocks given back, in order
+
+  void* Allocate(uint32_t byteCount) override;
+  void Free(void* block) override;
+};
+
+// What a child process reported back: how it ended and the text it sent.
+struct ChildOutcome {
+  bool exitedNormally = false;
+  int exitCode = -1;
+  std::string text;
+};
+
+// Runs `body` in a forked child, so that limits, identities and alarms it
+// takes on stay there and a step that would hang or crash ends only the
+// child. The child's return value becomes its exit code; `reply`, filled by
+// the child, is handed back to the parent.
+ChildOutcome RunInChild(const std::function<int(std::string& reply)>& body);
 
 uint32_t GetUint32(const std::vector<uint8_t>& bytes, std::size_t offset);
 void PutUint32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value);

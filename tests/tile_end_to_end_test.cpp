@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "engine/image_converter.h"
-#include "files/page_image_writer.h"
 #include "files/scratch_pool.h"
+#include "outputs/page_image_writer.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -84,7 +84,7 @@ TEST_P(TiledConversion, GreyHalfFollowsTheMiddlePattern) {
   ScratchPool pool;
   auto converter = std::make_unique<ImageConverter>(files, settings, pool);
 
-  ASSERT_EQ(converter->Convert(0), "");
+  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
   EXPECT_EQ(converter->palette[0].rgb8, (std::array<int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(converter->palette[1].rgb8, (std::array<int32_t, 3>{255, 255, 255}));
 
@@ -103,7 +103,7 @@ TEST_P(TiledConversion, GreyHalfFollowsTheMiddlePattern) {
   }
 
   const std::string base = dir.File("grey");
-  ASSERT_EQ(WritePageImages(*converter, base), "");
+  ASSERT_EQ(WriteOutput(PageImageWriter(), *converter, base).error, FileError::kNone);
   const std::vector<std::vector<std::vector<uint8_t>>> pages = {c.page0, c.page1};
   const char* const extensions[] = {".S60", ".S61"};
   for (int page = 0; page < 2; ++page) {

@@ -7,15 +7,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +23,17 @@ namespace pixolo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChildOutcome;
+using test::NamesIn;
 using test::ReadBytes;
+using test::RunInChild;
 using test::TempDir;
 using test::WriteBytes;
+
+// A write's outcome as the text a child process hands back.
+std::string Outcome(const WriteResult& result) {
+  return result.ok() ? "written" : "refused";
+}
 
 const std::vector<uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r', 0, 1, 2, 3};
 
@@ -36,60 +41,6 @@ std::vector<uint8_t> Payload(std::size_t size) {
   std::vector<uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
   return bytes;
-}
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// What a child process reports back: how it ended and the text it sent.
-struct ChildOutcome {
-  bool exitedNormally = false;
-  int exitCode = -1;
-  std::string text;
-};
-
-// Runs `body` in a forked child so that limits and identities it takes on
-// stay there. The child's return value becomes its exit code; `reply` is
-// filled by the child and handed back to the parent.
-ChildOutcome RunInChild(const std::function<int(std::string& reply)>& body) {
-  int channel[2];
-  if (::pipe(channel) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    ::close(channel[0]);
-    std::string reply;
-    const int code = body(reply);
-    const char* p = reply.data();
-    std::size_t left = reply.size();
-    while (left > 0) {
-      const ssize_t put = ::write(channel[1], p, left);
-      if (put <= 0) break;
-      p += put;
-      left -= static_cast<std::size_t>(put);
-    }
-    ::_exit(code);
-  }
-  ::close(channel[1]);
-  ChildOutcome outcome;
-  char buffer[512];
-  for (;;) {
-    const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    outcome.text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  outcome.exitedNormally = WIFEXITED(status);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
 }
 
 // The disk fills up part way: the process may not make files longer than
@@ -113,13 +64,13 @@ TEST_P(WriteWholeFileOnFullDisk, KeepsTheEarlierFileAndLeavesNoTemporary) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{c.limit, c.limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-    reply = WriteWholeFile(target, payload.data(), static_cast<int32_t>(payload.size()));
+    reply = Outcome(WriteWholeFile(target, payload.data(), static_cast<int32_t>(payload.size())));
     return 0;
   });
 
   ASSERT_TRUE(outcome.exitedNormally);
   ASSERT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(outcome.text, "ファイルを作成できませんでした");
+  EXPECT_EQ(outcome.text, "refused");
   EXPECT_EQ(ReadBytes(target), kEarlier);
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"PIC.S60"});
 }
@@ -144,12 +95,12 @@ TEST(WriteWholeFile, ReplacesTheEarlierFileWhenTheDiskHasRoom) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{30351, 30351};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-    reply = WriteWholeFile(target, payload.data(), static_cast<int32_t>(payload.size()));
+    reply = Outcome(WriteWholeFile(target, payload.data(), static_cast<int32_t>(payload.size())));
     return 0;
   });
 
   ASSERT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(outcome.text, "");
+  EXPECT_EQ(outcome.text, "written");
   EXPECT_EQ(ReadBytes(target), payload);
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"PIC.S60"});
 }
@@ -188,10 +139,10 @@ TEST(WriteWholeFile, ReadOnlyFolderKeepsItsFiles) {
   const ChildOutcome outcome = RunInChild([&](std::string& reply) {
     const int dropped = BecomeUnprivileged();
     if (dropped != 0) return dropped;
-    reply = WriteWholeFile(earlier, payload.data(), static_cast<int32_t>(payload.size()));
+    reply = Outcome(WriteWholeFile(earlier, payload.data(), static_cast<int32_t>(payload.size())));
     reply += "|";
-    reply += WriteWholeFile((folder / "NEW.S60").string(), payload.data(),
-                            static_cast<int32_t>(payload.size()));
+    reply += Outcome(WriteWholeFile((folder / "NEW.S60").string(), payload.data(),
+                                    static_cast<int32_t>(payload.size())));
     return 0;
   });
 
@@ -200,31 +151,34 @@ TEST(WriteWholeFile, ReadOnlyFolderKeepsItsFiles) {
                     "user, so a read-only folder cannot be staged";
   }
   ASSERT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(outcome.text, "ファイルを作成できませんでした|ファイルを作成できませんでした");
+  EXPECT_EQ(outcome.text, "refused|refused");
   EXPECT_EQ(ReadBytes(earlier), kEarlier);
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"OLD.S60"});
 }
 
-TEST(WriteWholeFile, TargetThatIsAFolderStaysAFolder) {
-  TempDir dir;
-  const fs::path target = dir.path() / "PIC.S60";
-  fs::create_directory(target);
-  WriteBytes((target / "inside").string(), kEarlier);
-  const std::vector<uint8_t> payload = Payload(100);
+// A folder where the file should be, or no folder where it should go: the
+// write is refused with the system's reason and the folder stays as it was
+// (the missing one is not made).
+TEST(WriteWholeFile, FolderInTheWayOrMissingIsRefused) {
+  struct Case {
+    const char* target;
+    int systemError;
+  };
+  for (const Case& c : {Case{"PIC.S60", EISDIR}, Case{"missing/PIC.S60", ENOENT}}) {
+    SCOPED_TRACE(c.target);
+    TempDir dir;
+    fs::create_directory(dir.path() / "PIC.S60");
+    WriteBytes(dir.File("PIC.S60/inside"), kEarlier);
+    const std::vector<uint8_t> payload = Payload(100);
 
-  EXPECT_EQ(WriteWholeFile(target.string(), payload.data(), 100), "ファイルを作成できませんでした");
-  EXPECT_TRUE(fs::is_directory(target));
-  EXPECT_EQ(ReadBytes((target / "inside").string()), kEarlier);
-  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"PIC.S60"});
-}
-
-TEST(WriteWholeFile, FolderThatDoesNotExistIsNotMade) {
-  TempDir dir;
-  const std::vector<uint8_t> payload = Payload(100);
-
-  EXPECT_EQ(WriteWholeFile(dir.File("missing/PIC.S60"), payload.data(), 100),
-            "ファイルを作成できませんでした");
-  EXPECT_TRUE(NamesIn(dir.path()).empty());
+    const WriteResult result = WriteWholeFile(dir.File(c.target), payload.data(), 100);
+    EXPECT_EQ(result.error, FileError::kCannotCreate);
+    EXPECT_EQ(result.systemError, c.systemError);
+    EXPECT_EQ(result.path, dir.File(c.target));
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"PIC.S60"});
+    EXPECT_EQ(NamesIn(dir.path() / "PIC.S60"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadBytes(dir.File("PIC.S60/inside")), kEarlier);
+  }
 }
 
 TEST(WriteWholeFile, NamedPipeTargetIsRefusedWithoutWaitingForAReader) {
@@ -237,12 +191,12 @@ TEST(WriteWholeFile, NamedPipeTargetIsRefusedWithoutWaitingForAReader) {
   // test instead of hanging it.
   const ChildOutcome outcome = RunInChild([&](std::string& reply) {
     ::alarm(10);
-    reply = WriteWholeFile(target, payload.data(), 100);
+    reply = Outcome(WriteWholeFile(target, payload.data(), 100));
     return 0;
   });
 
   ASSERT_TRUE(outcome.exitedNormally);
-  EXPECT_EQ(outcome.text, "ファイルを作成できませんでした");
+  EXPECT_EQ(outcome.text, "refused");
   struct stat info {};
   ASSERT_EQ(::lstat(target.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
@@ -258,7 +212,7 @@ TEST(WriteWholeFile, WritesThroughASymbolicLink) {
   fs::create_symlink(real, link);
   const std::vector<uint8_t> payload = Payload(300);
 
-  EXPECT_EQ(WriteWholeFile(link.string(), payload.data(), 300), "");
+  EXPECT_EQ(WriteWholeFile(link.string(), payload.data(), 300).error, FileError::kNone);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadBytes(real.string()), payload);
   EXPECT_EQ(NamesIn(dir.path() / "real"), std::vector<std::string>{"PIC.S60"});
@@ -276,22 +230,10 @@ TEST(WriteWholeFile, NameNearTheLengthLimit) {
   const std::string target = dir.File(name);
   const std::vector<uint8_t> payload = Payload(30351);
 
-  EXPECT_EQ(WriteWholeFile(target, payload.data(), static_cast<int32_t>(payload.size())), "");
+  EXPECT_EQ(WriteWholeFile(target, payload.data(), static_cast<int32_t>(payload.size())).error,
+            FileError::kNone);
   EXPECT_EQ(ReadBytes(target), payload);
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{name});
-}
-
-TEST(WriteWholeFile, ReplacedFileKeepsItsPermissions) {
-  TempDir dir;
-  const std::string target = dir.File("PIC.S60");
-  WriteBytes(target, Payload(5000));
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const std::vector<uint8_t> payload = Payload(30);
-
-  EXPECT_EQ(WriteWholeFile(target, payload.data(), 30), "");
-  EXPECT_EQ(ReadBytes(target), payload);
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

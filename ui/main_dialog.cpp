@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "job/messages.h"
 #include "resources/app_icon.h"
 #include "resources/dialog_template.h"
 #include "ui/dialog_font.h"
@@ -74,7 +75,7 @@ bool HasLocalFile(const QMimeData* mime) {
 }  // namespace
 
 MainDialog::MainDialog(QWidget* parent)
-    : QDialog(parent), converter_(std::make_unique<ImageConverter>(files_, settings_, pool_)),
+    : QDialog(parent), worker_(files_, settings_),
       icon_(resources::AppIcon()) {
   setWindowTitle(QString::fromUtf8(resources::kDialogCaption));
   setModal(true);
@@ -89,7 +90,7 @@ MainDialog::MainDialog(QWidget* parent)
     findChild<QRadioButton*>(QStringLiteral("control%1").arg(id))->setChecked(true);
   }
   colourCountBox_->setCurrentIndex(2);
-  converter_->previewBitmap.fill(0);
+  worker_.converter->previewBitmap.fill(0);
 }
 
 MainDialog::~MainDialog() = default;
@@ -123,7 +124,7 @@ void MainDialog::BuildControls() {
         break;
       }
       case ControlKind::Frame:
-        previewFrame_ = new PreviewFrame(converter_->previewBitmap.data(), this);
+        previewFrame_ = new PreviewFrame(worker_.converter->previewBitmap.data(), this);
         widget = previewFrame_;
         break;
       case ControlKind::PushButton: {
@@ -184,9 +185,9 @@ void MainDialog::BuildControls() {
 }
 
 void MainDialog::RefreshPreview() {
-  if (!converter_->Convert(0).empty()) converter_->previewBitmap.fill(0);
+  if (!worker_.converter->Convert(0).ok()) worker_.converter->previewBitmap.fill(0);
   DrawPreview();
-  pool_.Release();
+  worker_.pool.Release();
 }
 
 void MainDialog::DrawPreview() { previewFrame_->repaint(); }
@@ -211,8 +212,8 @@ void MainDialog::OnDropFiles(const QStringList& paths) {
   fileListBox_->clear();
   if (paths.size() >= FileList::kLimit) {
     files_.Clear();
-    ShowMessage(QString::fromUtf8(messages::kTooManyFiles));
-    pool_.Release();
+    ShowMessage(QString::fromStdString(job::Message(job::BatchMessage::kTooManyFiles)));
+    worker_.pool.Release();
     return;
   }
   std::vector<std::string> entries;

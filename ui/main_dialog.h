@@ -10,6 +10,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
+#include "job/convert_file.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -19,14 +20,6 @@ class QRadioButton;
 namespace pixolo {
 
 class PreviewFrame;
-
-// The texts the dialog itself shows in its message boxes.
-namespace messages {
-inline constexpr char kTooManyFiles[] = "ファイルが多過ぎます";
-inline constexpr char kNoFiles[] = "ファイルを指定して下さい";
-inline constexpr char kStopped[] = "停止しました";
-inline constexpr char kFinished[] = "終了しました";
-}  // namespace messages
 
 class MainDialog : public QDialog {
   Q_OBJECT
@@ -46,8 +39,8 @@ class MainDialog : public QDialog {
   // The dialog's state, for a look from outside.
   const FileList& fileList() const { return files_; }
   const ConversionSettings& settings() const { return settings_; }
-  ImageConverter& converter() { return *converter_; }
-  const ScratchPool& pool() const { return pool_; }
+  ImageConverter& converter() { return *worker_.converter; }
+  const ScratchPool& pool() const { return worker_.pool; }
   bool busy() const { return busy_ != 0; }
 
  protected:
@@ -72,8 +65,8 @@ class MainDialog : public QDialog {
   // Everything the conversion reads, made before the converter.
   ConversionSettings settings_;
   FileList files_;
-  ScratchPool pool_;
-  std::unique_ptr<ImageConverter> converter_;
+  // The converter and its pool, for the preview and the batch.
+  job::Worker worker_;
   int busy_ = 0;
   int stopRequest_ = 0;
   // The end the user asked for while a batch ran.

@@ -1,11 +1,11 @@
-// The batch: every file of the list converted and written in turn, with the
-// window kept responsive between two files.
+// The batch: every file of the list converted and written in turn by the
+// job layer, with the window kept responsive between two files.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRadioButton>
 
-#include "files/check_bitmap_writer.h"
-#include "files/page_image_writer.h"
+#include "job/convert_file.h"
+#include "job/messages.h"
 #include "ui/main_dialog.h"
 
 namespace pixolo {
@@ -17,34 +17,29 @@ void MainDialog::ConvertAll() {
   QCoreApplication::instance()->installEventFilter(this);
 
   if (files_.count() == 0) {
-    outcome = messages::kNoFiles;
+    outcome = job::Message(job::BatchMessage::kNoFiles);
   } else {
     for (int32_t i = 0; i < files_.count(); ++i) {
       if (stopRequest_) {
-        outcome = messages::kStopped;
+        outcome = job::Message(job::BatchMessage::kStopped);
         stopRequest_ = 0;
         break;
       }
-      outcome = converter_->Convert(i);
+      job::OutputOptions options;
+      options.checkBitmap = !noCheckBitmapButton_->isChecked();
+      // The user sees each file as soon as it is converted.
+      const job::FileReport report =
+          job::ConvertFile(worker_, files_, i, options, [this] { DrawPreview(); });
+      outcome = job::Message(report);
       if (!outcome.empty()) break;
-      DrawPreview();
-      const std::string& entry = files_.Entry(i);
-      const std::string base = entry.substr(0, entry.size() >= 4 ? entry.size() - 4 : 0);
-      outcome = WritePageImages(*converter_, base);
-      if (!outcome.empty()) break;
-      pool_.Release();
-      if (!noCheckBitmapButton_->isChecked()) {
-        outcome = WriteCheckBitmap(*converter_, base);
-        if (!outcome.empty()) break;
-      }
       PumpEvents();
     }
   }
 
-  pool_.Release();
+  worker_.pool.Release();
   QCoreApplication::instance()->removeEventFilter(this);
   busy_ = 0;
-  if (outcome.empty()) outcome = messages::kFinished;
+  if (outcome.empty()) outcome = job::Message(job::BatchMessage::kFinished);
   ShowMessage(QString::fromStdString(outcome));
 
   // A quit request that came during the batch is handed to the main loop

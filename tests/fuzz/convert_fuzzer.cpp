@@ -24,10 +24,10 @@
 #include <system_error>
 
 #include "engine/image_converter.h"
-#include "files/check_bitmap_writer.h"
-#include "files/page_image_writer.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
+#include "outputs/check_bitmap_writer.h"
+#include "outputs/page_image_writer.h"
 
 namespace {
 
@@ -63,17 +63,15 @@ void RemoveFolder() {
   std::filesystem::remove_all(session->folder, ignored);
 }
 
-bool IsKnownMessage(const std::string& message) {
-  static const char* const kMessages[] = {
-      messages::kNotBmp,           messages::kFileNotFound,    messages::kCannotOpen,
-      messages::kNoMemory,         messages::kReadError,       messages::kWidthNotMultipleOf4,
-      messages::kWidthOver512,     messages::kHeightOver212,   messages::kHeightOver424,
-      messages::kTooSmall,         messages::kUnsupportedFormat,
-  };
-  for (const char* known : kMessages) {
-    if (message == known) return true;
+// A refusal names one loader rule, and a file error exactly when the file
+// could not be read, one that reading can give.
+bool IsKnownRefusal(const LoadResult& result) {
+  if (result.error == LoadError::kUnreadable) {
+    return result.fileError == FileError::kNotFound || result.fileError == FileError::kCannotOpen ||
+           result.fileError == FileError::kNoMemory || result.fileError == FileError::kReadError;
   }
-  return false;
+  return result.error > LoadError::kNone && result.error <= LoadError::kUnsupportedFormat &&
+         result.fileError == FileError::kNone;
 }
 
 // What every accepted conversion must leave behind, whatever the picture.
@@ -161,20 +159,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ImageConverter& converter = *s.converter;
-  const std::string message = converter.Convert(0);
-  if (message.empty()) {
+  const LoadResult result = converter.Convert(0);
+  if (result.ok()) {
     CheckResult(converter, s.settings);
   } else {
-    if (!IsKnownMessage(message)) Fail("unknown message", message);
+    if (!IsKnownRefusal(result)) {
+      Fail("unknown refusal", std::to_string(static_cast<int>(result.error)) + " " +
+                                  std::to_string(static_cast<int>(result.fileError)));
+    }
     CheckRefused(converter);
   }
   s.pool.Release();
 
-  if (message.empty() && writeOutputs) {
-    const std::string pages = WritePageImages(converter, s.outputBase);
-    if (!pages.empty()) Fail("page images not written", pages);
-    const std::string check = WriteCheckBitmap(converter, s.outputBase);
-    if (!check.empty()) Fail("check bitmap not written", check);
+  if (result.ok() && writeOutputs) {
+    const WriteResult pages = WriteOutput(PageImageWriter(), converter, s.outputBase);
+    if (!pages.ok()) Fail("page images not written", pages.path);
+    const WriteResult check = WriteOutput(CheckBitmapWriter(), converter, s.outputBase);
+    if (!check.ok()) Fail("check bitmap not written", check.path);
   }
   return 0;
 }

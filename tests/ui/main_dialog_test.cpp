@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-#include "files/page_image_writer.h"
 #include "files/scratch_pool.h"
+#include "outputs/page_image_writer.h"
 #include "resources/dialog_template.h"
 #include "tests/test_support.h"
 #include "ui/converter_app.h"
@@ -476,6 +476,22 @@ class MainDialogTest : public QObject {
     // 64 x 48 dots of 3 bytes after the 54-byte header.
     QCOMPARE(FileSize(check), qint64(54 + 64 * 48 * 3));
     QCOMPARE(answerer.texts, QStringList({"終了しました", "終了しました"}));
+  }
+
+  // A dropped name with blanks at its end reads the file without them, and
+  // its outputs are named after that file.
+  void trailingBlanksAreNotPartOfTheOutputNames() {
+    const QString path = WriteBmp("pic.bmp", 64, 48, {255, 255, 255});
+    Drop({path + QStringLiteral("  ")});
+    QCOMPARE(FileListPaths(), QStringList{path + QStringLiteral("  ")});
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(answerer.texts, QStringList{"終了しました"});
+    const QString base = path.chopped(4);
+    QCOMPARE(FileSize(base + ".S60"), qint64(pixolo::kPageImageSize));
+    QCOMPARE(FileSize(base + ".S61"), qint64(pixolo::kPageImageSize));
+    QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files),
+             QStringList({"pic.bmp", "pic.S60", "pic.S61"}));
   }
 
   void dropOfTheMostFilesIsTaken() {

@@ -1,0 +1,133 @@
+#include "job/batch.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pixolo::job {
+
+namespace {
+
+BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
+                        const FileReporter& report) {
+  Worker worker(files, options.settings);
+  BatchResult outcome;
+  for (int32_t i = 0; i < files.count(); ++i) {
+    FileReport result = ConvertFile(worker, files, i, options);
+    report(i, result);
+    if (!result.ok()) {
+      outcome.failedIndex = i;
+      outcome.failure = std::move(result);
+      break;
+    }
+  }
+  return outcome;
+}
+
+// The files shared out among worker threads, each taking the next index of
+// the list when it is free, converting it and writing its outputs as
+// temporaries. The calling thread takes the files in list order: it flushes
+// each file's outputs to disk, puts them in place and reports the file, so
+// the waits for the disk overlap with the conversions of the files after
+// it. The threads run at most a few files ahead. A failure so leaves the same
+// files as a run of one file after another: once it is known no later file
+// is started, and the outputs later files have already staged are removed
+// without replacing anything.
+class ParallelBatch {
+ public:
+  ParallelBatch(const FileList& files, const BatchOptions& options, int32_t threadCount)
+      : files_(files),
+        options_(options),
+        threadCount_(threadCount),
+        staged_(static_cast<std::size_t>(files.count())) {}
+
+  BatchResult Run(const FileReporter& report) {
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(threadCount_));
+    for (int32_t t = 0; t < threadCount_; ++t) threads.emplace_back([this] { Work(); });
+
+    BatchResult outcome;
+    for (int32_t i = 0; i < files_.count(); ++i) {
+      std::unique_ptr<ConvertedFile> file;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return staged_[static_cast<std::size_t>(i)] != nullptr; });
+        file = std::move(staged_[static_cast<std::size_t>(i)]);
+      }
+      FileReport result = Commit(*file);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (result.ok()) {
+          ++turn_;
+        } else {
+          failed_ = true;
+          for (auto& later : staged_) later.reset();
+        }
+      }
+      changed_.notify_all();
+      report(i, result);
+      if (!result.ok()) {
+        outcome.failedIndex = i;
+        outcome.failure = std::move(result);
+        break;
+      }
+    }
+    for (std::thread& thread : threads) thread.join();
+    return outcome;
+  }
+
+ private:
+  void Work() {
+    Worker worker(files_, options_.settings);
+    // How far ahead of the files in place a thread may go: enough to keep
+    // every thread busy, few enough to bound the temporaries on disk.
+    const int32_t lookahead = 2 * threadCount_;
+    while (true) {
+      int32_t index = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] {
+          return failed_ || next_ >= files_.count() || next_ < turn_ + lookahead;
+        });
+        if (failed_ || next_ >= files_.count()) break;
+        index = next_++;
+      }
+      auto file = std::make_unique<ConvertedFile>(
+          ConvertAndStage(worker, files_, index, options_));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // After a failure the staged outputs are removed unseen.
+        if (!failed_) staged_[static_cast<std::size_t>(index)] = std::move(file);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const FileList& files_;
+  const BatchOptions& options_;
+  const int32_t threadCount_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
+  int32_t next_ = 0;     // the next file to convert
+  int32_t turn_ = 0;     // the next file to put in place
+  bool failed_ = false;  // a file failed: nothing later is started or put in place
+};
+
+}  // namespace
+
+BatchResult RunBatch(const FileList& files, const BatchOptions& options,
+                     const FileReporter& report) {
+  int32_t jobs = options.jobs;
+  if (jobs <= 0) jobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  // No more threads than files: each thread makes its own converter.
+  const int32_t threads = std::min(jobs, files.count());
+  if (threads <= 1) return RunOneByOne(files, options, report);
+  return ParallelBatch(files, options, threads).Run(report);
+}
+
+}  // namespace pixolo::job

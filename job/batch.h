@@ -1,0 +1,38 @@
+// A batch: every file of a list in order, each converted and its outputs
+// written, the first failure ending the run. The files may be converted on
+// several threads at once; the outputs and the reports are the same as one
+// after another.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/image_converter.h"
+#include "job/convert_file.h"
+#include "job/output_paths.h"
+
+namespace pixolo::job {
+
+struct BatchOptions : OutputOptions {
+  ConversionSettings settings;
+  // Files converted at the same time, each on its own thread; 0: one per
+  // processor core.
+  int32_t jobs = 0;
+};
+
+// Told about each file that was tried, in list order.
+using FileReporter = std::function<void(int32_t index, const FileReport& report)>;
+
+// How a batch ended.
+struct BatchResult {
+  int32_t failedIndex = -1;  // the file whose failure ended it; -1 when every file was converted
+  FileReport failure;        // that file's report
+
+  bool ok() const { return failedIndex < 0; }
+};
+
+// Runs the batch; the files after one that failed are not tried.
+BatchResult RunBatch(const FileList& files, const BatchOptions& options,
+                     const FileReporter& report);
+
+}  // namespace pixolo::job

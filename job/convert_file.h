@@ -1,0 +1,66 @@
+// Converting one file list entry and writing its outputs: the one way every
+// batch (the dialog's and the terminal converter's) takes for each file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/image_converter.h"
+#include "files/scratch_pool.h"
+#include "files/whole_file.h"
+#include "job/output_paths.h"
+
+namespace pixolo::job {
+
+// What one thread of conversion needs: a converter and the scratch pool it
+// reads its sources into. The converter is large (about 8 MB); a worker is
+// made once and serves every file it converts.
+struct Worker {
+  Worker(const FileList& files, const ConversionSettings& settings);
+
+  ScratchPool pool;
+  std::unique_ptr<ImageConverter> converter;
+};
+
+// What became of one file. job/messages.h gives the text for it.
+struct FileReport {
+  LoadResult conversion;             // why the source was refused; ok when it was converted
+  WriteResult output;                // the first output that could not be written
+  std::vector<std::string> written;  // the outputs put in place, in order (see Commit)
+
+  bool ok() const { return conversion.ok() && output.ok(); }
+};
+
+// One entry converted and its outputs staged, waiting to be put in place.
+struct ConvertedFile {
+  LoadResult conversion;
+  WriteResult staging;  // the first output that could not be staged
+  StagedFiles outputs;
+  // The paths of each writer that staged all of its files, writer by writer.
+  std::vector<std::vector<std::string>> stagedWriters;
+};
+
+// Converts entry `index` of `files` with the worker's converter and stages
+// its outputs, writer after writer; after a writer that failed no other
+// runs. `converted`, when given, runs right after a successful conversion,
+// before anything is staged. The worker's pool is released before returning.
+ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
+                              const OutputOptions& options,
+                              const std::function<void()>& converted = {});
+
+// Puts the staged outputs in place in order, stopping at the first that
+// fails. What was staged before a failure is put in place too, as if each
+// output had been written the moment it was made. The report lists a
+// writer's files only once all of them are in place, and no writer's after
+// one that is not.
+FileReport Commit(ConvertedFile& file);
+
+// ConvertAndStage, then Commit.
+FileReport ConvertFile(Worker& worker, const FileList& files, int32_t index,
+                       const OutputOptions& options,
+                       const std::function<void()>& converted = {});
+
+}  // namespace pixolo::job

@@ -1,0 +1,59 @@
+#include "job/messages.h"
+
+namespace pixolo::job {
+
+namespace {
+
+// Every text leaves through here: the one place where the Japanese text as
+// written in this file would be swapped for a translation.
+std::string Text(const char* source) { return source; }
+
+}  // namespace
+
+std::string Message(BatchMessage message) {
+  switch (message) {
+    case BatchMessage::kFinished: return Text("終了しました");
+    case BatchMessage::kStopped: return Text("停止しました");
+    case BatchMessage::kNoFiles: return Text("ファイルを指定して下さい");
+    case BatchMessage::kTooManyFiles: return Text("ファイルが多過ぎます");
+  }
+  return {};
+}
+
+std::string Message(FileError error) {
+  switch (error) {
+    case FileError::kNone: return {};
+    case FileError::kNotFound: return Text("ファイルが見つかりません");
+    case FileError::kCannotOpen: return Text("ファイルをオープンできません");
+    case FileError::kNoMemory: return Text("メモリを確保できませんでした");
+    case FileError::kReadError: return Text("読込エラー");
+    case FileError::kCannotCreate: return Text("ファイルを作成できませんでした");
+  }
+  return {};
+}
+
+std::string Message(const LoadResult& result) {
+  switch (result.error) {
+    case LoadError::kNone: return {};
+    case LoadError::kNotBmp: return Text("ＢＭＰファイルを指定して下さい");
+    case LoadError::kUnreadable: return Message(result.fileError);
+    case LoadError::kWidthNotMultipleOf4: return Text("横幅が４の倍数ではありません");
+    case LoadError::kWidthOver512: return Text("横幅が５１２を超えています");
+    case LoadError::kHeightOver212: return Text("縦幅が２１２を超えています");
+    case LoadError::kHeightOver424: return Text("縦幅が４２４を超えています");
+    case LoadError::kTooSmall: return Text("画像が小さすぎます");
+    case LoadError::kUnsupportedFormat: return Text("変換できないフォーマットです");
+  }
+  return {};
+}
+
+std::string Message(const FileReport& report) {
+  if (!report.conversion.ok()) return Message(report.conversion);
+  return Message(report.output.error);
+}
+
+std::string Message(const BatchResult& result) {
+  return result.ok() ? Message(BatchMessage::kFinished) : Message(result.failure);
+}
+
+}  // namespace pixolo::job

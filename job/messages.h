@@ -1,0 +1,34 @@
+// The one table of the texts the user sees for an outcome: every failure
+// code of the files layer and the engine, the outcome of one file and of a
+// batch. The faces (the dialog and the terminal converter) show these texts
+// and write no message of their own.
+#pragma once
+
+#include <string>
+
+#include "engine/image_converter.h"
+#include "files/file_error.h"
+#include "job/batch.h"
+#include "job/convert_file.h"
+
+namespace pixolo::job {
+
+// The outcomes of a batch as a whole, and of the list it runs on.
+enum class BatchMessage {
+  kFinished,      // every file was converted and written
+  kStopped,       // the user stopped the batch before its next file
+  kNoFiles,       // the list is empty
+  kTooManyFiles,  // a drop of too many files was refused
+};
+
+std::string Message(BatchMessage message);
+// The empty text for kNone.
+std::string Message(FileError error);
+// The empty text for an accepted source.
+std::string Message(const LoadResult& result);
+// The empty text when the file was converted and every output written.
+std::string Message(const FileReport& report);
+// kFinished's text, or the message of the file that ended the batch.
+std::string Message(const BatchResult& result);
+
+}  // namespace pixolo::job

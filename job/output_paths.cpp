@@ -1,0 +1,36 @@
+#include "job/output_paths.h"
+
+#include "outputs/check_bitmap_writer.h"
+#include "outputs/page_image_writer.h"
+
+namespace pixolo::job {
+
+std::string OutputBase(const std::string& entry, const std::string& outputDir) {
+  const std::string_view path = SourcePath(entry);
+  std::string base(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0));
+  if (outputDir.empty()) return base;
+  const std::size_t slash = base.rfind('/');
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  const bool endsWithSlash = outputDir.back() == '/';
+  return outputDir + (endsWithSlash ? "" : "/") + base;
+}
+
+std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options) {
+  static const PageImageWriter kPageImages;
+  static const CheckBitmapWriter kCheckBitmap;
+  std::vector<const OutputWriter*> writers = {&kPageImages};
+  if (options.checkBitmap) writers.push_back(&kCheckBitmap);
+  return writers;
+}
+
+std::vector<std::string> OutputPaths(const std::string& entry, const ConversionSettings& settings,
+                                     const OutputOptions& options) {
+  const std::string base = OutputBase(entry, options.outputDir);
+  std::vector<std::string> paths;
+  for (const OutputWriter* writer : OutputWriters(options)) {
+    for (std::string& path : writer->Paths(base, settings)) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+}  // namespace pixolo::job

@@ -1,0 +1,33 @@
+// Where the outputs of a file list entry go, and which writers make them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/image_converter.h"
+#include "outputs/output_writer.h"
+
+namespace pixolo::job {
+
+// The outputs asked for beyond the conversion's own settings.
+struct OutputOptions {
+  bool checkBitmap = false;  // also write "TEST_" + name + ".bmp"
+  std::string outputDir;     // empty: beside each source
+};
+
+// The base of an entry's outputs: the path the loader reads (the entry
+// without the blanks at its end, see SourcePath) without its last four
+// characters, the extension the loader accepted. With an output folder, that
+// folder and the base's name.
+std::string OutputBase(const std::string& entry, const std::string& outputDir);
+
+// The writers of one file's outputs, in the order they write: the page
+// images, then the check bitmap when asked for.
+std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options);
+
+// Every file that converting `entry` at `settings` writes, in the order they
+// are written. Known before anything is converted.
+std::vector<std::string> OutputPaths(const std::string& entry, const ConversionSettings& settings,
+                                     const OutputOptions& options);
+
+}  // namespace pixolo::job

@@ -1,0 +1,38 @@
+// The files made from a finished conversion. Each kind of output is one
+// OutputWriter: it names its files and stages them. Writers read the
+// converter's results through ConversionResults and never change it, so the
+// same conversion written twice gives the same files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/image_converter.h"
+#include "files/whole_file.h"
+
+namespace pixolo {
+
+class OutputWriter {
+ public:
+  virtual ~OutputWriter() = default;
+
+  // The files written for `base` (a source path without its extension) at
+  // `settings`, in the order they are staged; none when this kind has
+  // nothing to write at these settings.
+  virtual std::vector<std::string> Paths(const std::string& base,
+                                         const ConversionSettings& settings) const = 0;
+
+  // Stages the files of Paths(base, the conversion's settings) into `staged`,
+  // in that order, from the result of the conversion `converter` just made.
+  // Stops at the first file that cannot be staged and returns its failure;
+  // the files before it stay staged.
+  virtual WriteResult Stage(const ImageConverter& converter, const std::string& base,
+                            StagedFiles& staged) const = 0;
+};
+
+// Stages the writer's files and puts them in place at once. What was staged
+// before a failure is put in place too.
+WriteResult WriteOutput(const OutputWriter& writer, const ImageConverter& converter,
+                        const std::string& base);
+
+}  // namespace pixolo

@@ -1,0 +1,66 @@
+// The one table of user-visible texts: every code of the lower layers and
+// every outcome of a file or a batch, byte for byte.
+#include "job/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pixolo::job {
+namespace {
+
+TEST(Messages, EveryLoaderAndFileCodeHasItsText) {
+  const struct {
+    LoadResult result;
+    const char* text;
+  } cases[] = {
+      {LoadError::kNone, ""},
+      {LoadError::kNotBmp, "ＢＭＰファイルを指定して下さい"},
+      {FileError::kNotFound, "ファイルが見つかりません"},
+      {FileError::kCannotOpen, "ファイルをオープンできません"},
+      {FileError::kNoMemory, "メモリを確保できませんでした"},
+      {FileError::kReadError, "読込エラー"},
+      {LoadError::kWidthNotMultipleOf4, "横幅が４の倍数ではありません"},
+      {LoadError::kWidthOver512, "横幅が５１２を超えています"},
+      {LoadError::kHeightOver212, "縦幅が２１２を超えています"},
+      {LoadError::kHeightOver424, "縦幅が４２４を超えています"},
+      {LoadError::kTooSmall, "画像が小さすぎます"},
+      {LoadError::kUnsupportedFormat, "変換できないフォーマットです"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Message(c.result), c.text);
+    if (c.result.error == LoadError::kUnreadable) {
+      EXPECT_EQ(Message(c.result.fileError), c.text);
+    }
+  }
+  EXPECT_EQ(Message(FileError::kNone), "");
+  EXPECT_EQ(Message(FileError::kCannotCreate), "ファイルを作成できませんでした");
+}
+
+TEST(Messages, BatchOutcomes) {
+  EXPECT_EQ(Message(BatchMessage::kFinished), "終了しました");
+  EXPECT_EQ(Message(BatchMessage::kStopped), "停止しました");
+  EXPECT_EQ(Message(BatchMessage::kNoFiles), "ファイルを指定して下さい");
+  EXPECT_EQ(Message(BatchMessage::kTooManyFiles), "ファイルが多過ぎます");
+}
+
+// A file's text is its refusal, else its output's failure, else nothing; a
+// batch's is the text of the file that ended it, else "finished".
+TEST(Messages, FileAndBatchReports) {
+  FileReport report;
+  EXPECT_EQ(Message(report), "");
+  BatchResult batch;
+  EXPECT_EQ(Message(batch), "終了しました");
+
+  report.output = {FileError::kCannotCreate, 21, "x.S61"};
+  EXPECT_EQ(Message(report), "ファイルを作成できませんでした");
+  report.conversion = LoadError::kTooSmall;
+  EXPECT_EQ(Message(report), "画像が小さすぎます");
+
+  batch.failedIndex = 3;
+  batch.failure = report;
+  EXPECT_EQ(Message(batch), "画像が小さすぎます");
+}
+
+}  // namespace
+}  // namespace pixolo::job
