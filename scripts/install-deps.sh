@@ -8,8 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk
-  clang libclang-rt-dev
-  xauth xvfb
+  clang libclang-rt-dev  # the fuzzer
+  python3                # the fuzzer's seeds (make-fuzz-corpus.sh)
+  xvfb
 )
 
 missing=()

@@ -1,69 +1,51 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pixolo and runs every test: once in the
-# normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and, when clang is there, a bounded run of the convert fuzzer.
+# normal build (warnings are errors), once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and, when clang is there, a bounded run of the
+# convert fuzzer. The builds are the CMake presets test, asan and fuzz. A
+# failing test does not stop the command: the last line sums up every run,
+# and the exit status is non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-
-export QT_QPA_PLATFORM=offscreen
-
-# Runs one build folder's tests and adds their counts to the totals printed
-# at the end.
-passed=0
-failed=0
-run_tests() {
-  local log="$1/ctest-summary.log"
-  ctest --test-dir "$1" --output-on-failure -j2 | tee "$log"
-  local line
-  line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  local failures total
-  failures=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-  total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + total - failures))
-  failed=$((failed + failures))
-}
+source scripts/test-summary.sh
 
 echo "== Normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXOLO_WERROR=ON > /dev/null
-cmake --build build
-run_tests build
+cmake --preset test > /dev/null
+cmake --build --preset test
+run_tests test
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXOLO_SANITIZE=ON \
-  -DPIXOLO_BUILD_BENCH=OFF > /dev/null
-cmake --build build-asan
+cmake --preset asan > /dev/null
+cmake --build --preset asan
 # Any finding ends the test with a failure; leaks made inside the system's
-# own libraries below Qt are not ours and are listed in the suppression file.
-export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
-run_tests build-asan
-unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+# own libraries below Qt are not ours and are listed in the suppression file
+# that the preset names.
+run_tests asan
 
 if command -v clang++ > /dev/null 2>&1; then
   echo "== Convert fuzzer, 60 seconds"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPIXOLO_FUZZ=ON -DPIXOLO_BUILD_TESTS=OFF -DPIXOLO_BUILD_UI=OFF -DPIXOLO_BUILD_BENCH=OFF > /dev/null
-  cmake --build build-fuzz --target convert_fuzzer
+  cmake --preset fuzz > /dev/null
+  cmake --build --preset fuzz
   bash scripts/make-fuzz-corpus.sh build-fuzz/seeds
   mkdir -p build-fuzz/corpus
   # New inputs collect in build-fuzz/corpus and seed the next run; a crash
   # leaves its input as build-fuzz/crash-* and fails the test. Inputs are
   # kept to 16 KiB (the widest and the tallest picture still fit) so that
   # the minute goes to many runs rather than a few full-size pictures.
-  if ! build-fuzz/bin/convert_fuzzer -max_total_time=60 -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
+  if build-fuzz/bin/convert_fuzzer -max_total_time=60 -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds \
       > build-fuzz/fuzz.log 2>&1; then
+    grep -E 'DONE |^Done |^stat::peak_rss_mb' build-fuzz/fuzz.log || true
+  else
     tail -n 80 build-fuzz/fuzz.log
     echo "The convert fuzzer found a fault; its input is in build-fuzz/ (crash-*, timeout-*, oom-*)." >&2
-    exit 1
+    step_failed "the convert fuzzer found a fault"
   fi
-  grep -E 'DONE |^Done |^stat::peak_rss_mb' build-fuzz/fuzz.log || true
 else
   echo "== clang++ not found: the convert fuzzer is not run"
 fi
 
-echo "== Both test runs together"
-echo "Summary: $passed passed, $failed failed"
+echo "== All runs together"
+print_summary
