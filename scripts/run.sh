@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build
+cmake --preset release > /dev/null
+cmake --build --preset release
 
 if [ ! -x build/bin/pixolo ]; then
   echo "The dialog is not part of this build; the terminal converter is:" >&2
