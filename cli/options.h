@@ -8,6 +8,13 @@
 
 namespace pixolo::cli {
 
+// When the progress line is drawn on standard error.
+enum class ProgressMode {
+  kAuto,  // on a terminal, for more than one file
+  kYes,   // on a terminal, even for one file
+  kNo,    // never
+};
+
 struct BatchOptions {
   ConversionSettings settings;
   bool checkBitmap = false;
@@ -16,6 +23,9 @@ struct BatchOptions {
   // Files converted at the same time, each on its own thread; 0: one per
   // processor core.
   int32_t jobs = 0;
+  // Try every file even after one failed.
+  bool keepGoing = false;
+  ProgressMode progress = ProgressMode::kAuto;
 };
 
 struct CommandLine {
@@ -27,9 +37,12 @@ struct CommandLine {
   std::string error;
 };
 
-// Reads the arguments after the program name. Options and files may be
-// mixed; "--" makes every later argument a file. Each option takes its value
-// as the next argument or after '=' (--colours=3, -o DIR).
+// Reads the arguments after the program name, following the GNU conventions
+// (getopt_long): options and files may be mixed; "--" makes every later
+// argument a file; a long option may be shortened to any unique beginning;
+// its value follows as the next argument or after '=' (--colours=3), a short
+// option's value as the next argument or glued to it (-o DIR, -oDIR).
+// Values are case-insensitive.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The text of --help.

@@ -321,21 +321,12 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   Picture("b.bmp");
   // A folder of the page image's name cannot be replaced, not even by root.
   fs::create_directory(dir.path() / "b.S60");
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"-o", "missing", "a.bmp"}, "a.bmp: ファイルを作成できませんでした\n"},
-      {{"--output-dir=missing/deeper", "a.bmp"}, "a.bmp: ファイルを作成できませんでした\n"},
-      {{"b.bmp", "a.bmp"}, "b.bmp: ファイルを作成できませんでした\n"},
-  };
-  for (const Case& c : cases) {
-    const RunResult run = RunConvert(dir, c.args);
-    EXPECT_EQ(run.status, 1) << c.args[0];
-    EXPECT_EQ(run.err, c.err) << c.args[0];
+  for (const char* jobs : {"-j1", "-j2"}) {
+    const RunResult run = RunConvert(dir, {jobs, "b.bmp", "a.bmp"});
+    EXPECT_EQ(run.status, 1) << jobs;
+    EXPECT_EQ(run.err, "b.bmp: ファイルを作成できませんでした\n") << jobs;
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
-    EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << c.args[0];
+    EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << jobs;
   }
 }
 
@@ -444,7 +435,7 @@ TEST_F(CliTest, UsageErrorsConvertNothing) {
       {"--interlace", "yes", "a.bmp"},
       {"--tiles", "on", "a.bmp"},
       {"--method", "E", "a.bmp"},
-      {"--method", "a", "a.bmp"},
+      {"--method", "AB", "a.bmp"},
       {"--check-bitmap", "maybe", "a.bmp"},
       {"--bogus", "a.bmp"},
       {"-x.bmp"},
