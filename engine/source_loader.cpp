@@ -45,6 +45,12 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
 
   const ReadResult file = ReadWholeFile(pool_, path, 0);
   if (!file.message.empty()) return file.message;
+  return UnpackSource(file);
+}
+
+std::string ImageConverter::UnpackSource(const ReadResult& file) {
+  width = 0;
+  height = 0;
   // Too short to hold a bitmap header: no field of it is read.
   if (file.length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
 
