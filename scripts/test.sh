@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pixolo and runs every test: once in the
 # normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and, when clang is there, a bounded run of the convert fuzzer.
+# and, when clang is there, bounded runs of the convert and load fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,27 +42,36 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressi
 run_tests build-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-if command -v clang++ > /dev/null 2>&1; then
-  echo "== Convert fuzzer, 60 seconds"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPIXOLO_FUZZ=ON -DPIXOLO_BUILD_TESTS=OFF -DPIXOLO_BUILD_UI=OFF -DPIXOLO_BUILD_BENCH=OFF > /dev/null
-  cmake --build build-fuzz --target convert_fuzzer
-  bash scripts/make-fuzz-corpus.sh build-fuzz/seeds
-  mkdir -p build-fuzz/corpus
-  # New inputs collect in build-fuzz/corpus and seed the next run; a crash
-  # leaves its input as build-fuzz/crash-* and fails the test. Inputs are
-  # kept to 16 KiB (the widest and the tallest picture still fit) so that
-  # the minute goes to many runs rather than a few full-size pictures.
-  if ! build-fuzz/bin/convert_fuzzer -max_total_time=60 -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds \
-      > build-fuzz/fuzz.log 2>&1; then
-    tail -n 80 build-fuzz/fuzz.log
-    echo "The convert fuzzer found a fault; its input is in build-fuzz/ (crash-*, timeout-*, oom-*)." >&2
+# Runs one fuzzer for a bounded time. New inputs collect in
+# build-fuzz/NAME-corpus and seed the next run; a crash leaves its input as
+# build-fuzz/crash-* and fails the test. Inputs are kept to 16 KiB (the widest
+# and the tallest picture still fit) so that the time goes to many runs
+# rather than a few full-size pictures.
+run_fuzzer() {
+  local name=$1 seconds=$2 layout=$3
+  echo "== ${name}, ${seconds} seconds"
+  bash scripts/make-fuzz-corpus.sh "build-fuzz/${name}-seeds" "$layout"
+  mkdir -p "build-fuzz/${name}-corpus"
+  if ! "build-fuzz/bin/${name}" -max_total_time="$seconds" -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/ "build-fuzz/${name}-corpus" \
+      "build-fuzz/${name}-seeds" > "build-fuzz/${name}.log" 2>&1; then
+    tail -n 80 "build-fuzz/${name}.log"
+    echo "The ${name} found a fault; its input is in build-fuzz/ (crash-*, timeout-*, oom-*)." >&2
     exit 1
   fi
-  grep -E 'DONE |^Done |^stat::peak_rss_mb' build-fuzz/fuzz.log || true
+  grep -E 'DONE |^Done |^stat::peak_rss_mb' "build-fuzz/${name}.log" || true
+}
+
+if command -v clang++ > /dev/null 2>&1; then
+  echo "== Fuzzers"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPIXOLO_FUZZ=ON -DPIXOLO_BUILD_TESTS=OFF -DPIXOLO_BUILD_UI=OFF -DPIXOLO_BUILD_BENCH=OFF > /dev/null
+  cmake --build build-fuzz --target convert_fuzzer load_fuzzer
+  # The whole conversion, then the loader alone at many times the speed.
+  run_fuzzer convert_fuzzer 60 convert
+  run_fuzzer load_fuzzer 30 load
 else
-  echo "== clang++ not found: the convert fuzzer is not run"
+  echo "== clang++ not found: the fuzzers are not run"
 fi
 
 echo "== Both test runs together"
