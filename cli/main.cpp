@@ -1,23 +1,75 @@
 // pixolo-convert: converts bitmaps into GRAPHIC 5 page images from a
 // terminal, file after file like the dialog's convert button.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/output_check.h"
+#include "cli/progress.h"
 #include "job/batch.h"
 #include "job/messages.h"
 
 namespace {
 
 constexpr int kExitSuccess = 0;
-constexpr int kExitFileFailed = 1;
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+// A standard stream that is closed gets /dev/null in its place, opened for
+// reading only: no file the program opens later can take its number and
+// receive its text, and writing it fails as it would have.
+void FillClosedStandardStreams() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != descriptor) ::close(opened);
+  }
+}
 
 void PrintLine(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
+}
+
+// Standard output, whose first write error is kept to be reported at the end.
+class StandardOutput {
+ public:
+  void Write(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    Check();
+  }
+  void Line(const std::string& text) { Write(text + "\n"); }
+
+  // Reports a write error on standard error; the exit status it calls for.
+  int Finish(int status) {
+    Check();
+    if (error_ == 0) return status;
+    PrintLine(stderr, std::string("pixolo-convert: cannot write standard output: ") +
+                          std::strerror(error_));
+    return kExitFailure;
+  }
+
+ private:
+  void Check() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+
+  int error_ = 0;
+};
+
+int UsageError(const std::string& error) {
+  PrintLine(stderr, "pixolo-convert: " + error);
+  PrintLine(stderr, "Try 'pixolo-convert --help' for more information.");
+  return kExitUsage;
 }
 
 }  // namespace
@@ -26,35 +78,49 @@ int main(int argc, char** argv) {
   using pixolo::cli::CommandLine;
   namespace job = pixolo::job;
 
+  FillClosedStandardStreams();
+  StandardOutput out;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = pixolo::cli::ParseCommandLine(args);
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      std::fputs(pixolo::cli::HelpText(), stdout);
-      return kExitSuccess;
+      out.Write(pixolo::cli::HelpText());
+      return out.Finish(kExitSuccess);
     case CommandLine::Action::kVersion:
-      PrintLine(stdout, "pixolo-convert " PIXOLO_VERSION);
-      return kExitSuccess;
+      out.Line("pixolo-convert " PIXOLO_VERSION);
+      return out.Finish(kExitSuccess);
     case CommandLine::Action::kUsageError:
-      PrintLine(stderr, "pixolo-convert: " + line.error);
-      PrintLine(stderr, "Try 'pixolo-convert --help' for more information.");
-      return kExitUsage;
+      return UsageError(line.error);
     case CommandLine::Action::kConvert:
       break;
   }
+  const std::string outputProblem = pixolo::cli::CheckOutputs(line.files, line.options);
+  if (!outputProblem.empty()) return UsageError(outputProblem);
 
   pixolo::FileList files;
   files.Assign(line.files);
+  std::optional<pixolo::cli::ProgressLine> progress;
+  if (pixolo::cli::ProgressWanted(line.options.progress, STDERR_FILENO, line.files.size())) {
+    progress.emplace(STDERR_FILENO, files.count());
+    progress->Show(0, files.Entry(0));
+  }
+  // Lines on standard output cross the progress line only when both go to
+  // a terminal.
+  const bool outputOnTerminal = ::isatty(STDOUT_FILENO) == 1;
+
   const job::BatchResult outcome =
       job::RunBatch(files, line.options, [&](int32_t index, const job::FileReport& report) {
         const std::string& name = files.Entry(index);
+        if (progress && (outputOnTerminal || !report.ok())) progress->Clear();
         if (!report.written.empty()) {
           std::string text = name + " ->";
           for (const std::string& path : report.written) text += " " + path;
-          PrintLine(stdout, text);
+          out.Line(text);
         }
         if (!report.ok()) PrintLine(stderr, name + ": " + job::Message(report));
+        if (progress && index + 1 < files.count()) progress->Show(index + 1, files.Entry(index + 1));
       });
-  PrintLine(stdout, job::Message(outcome));
-  return outcome.ok() ? kExitSuccess : kExitFileFailed;
+  if (progress) progress->Clear();
+  out.Line(job::Message(outcome));
+  return out.Finish(outcome.ok() ? kExitSuccess : kExitFailure);
 }

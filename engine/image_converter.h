@@ -20,6 +20,7 @@
 namespace pixolo {
 
 class ScratchPool;
+struct ReadResult;
 
 inline constexpr int kPlaneWidth = 512;
 inline constexpr int kPlaneHeight = 424;
@@ -135,6 +136,9 @@ class ImageConverter {
   void ClearPlanes();
   static int32_t PairThresholdFor(int32_t colourCount);
   LoadResult LoadSource(const std::string& entry);   // source_loader.cpp
+  // The part of LoadSource after the read: the acceptance rules, the
+  // unpacking into the WorkGrid and the two headers.
+  LoadResult UnpackSource(const ReadResult& file);   // source_loader.cpp
   void MeasureContrast();                            // local_contrast.cpp
   void BuildPatternTable();                          // pattern_table.cpp
   void BuildColourStatistics();                      // colour_statistics.cpp

@@ -49,6 +49,12 @@ LoadResult ImageConverter::LoadSource(const std::string& entry) {
                               ? ReadWholeFile(pool_, entry, 0)
                               : ReadWholeFile(pool_, std::string(path), 0);
   if (file.error != FileError::kNone) return file.error;
+  return UnpackSource(file);
+}
+
+LoadResult ImageConverter::UnpackSource(const ReadResult& file) {
+  width = 0;
+  height = 0;
   // Too short to hold a bitmap header: no field of it is read.
   if (file.length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
 

@@ -18,6 +18,8 @@ struct BatchOptions : OutputOptions {
   // Files converted at the same time, each on its own thread; 0: one per
   // processor core.
   int32_t jobs = 0;
+  // Try every file even after one failed.
+  bool keepGoing = false;
 };
 
 // Told about each file that was tried, in list order.

@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Writes the convert fuzzer's seed inputs into the folder given (default
-# build-fuzz/seeds): valid and broken bitmaps of several shapes, each behind
-# the two settings bytes the fuzzer reads first (see
-# tests/fuzz/convert_fuzzer.cpp). The folder is emptied first.
+# Writes a fuzzer's seed inputs into the folder given (default
+# build-fuzz/seeds): valid and broken bitmaps of several shapes. For the
+# convert fuzzer (the default) each comes behind the two settings bytes it
+# reads first (see tests/fuzz/convert_fuzzer.cpp); with "load" as the second
+# argument, behind the one byte of the load fuzzer (tests/fuzz/load_fuzzer.cpp),
+# and the file names that fuzzer offers are seeded too. The folder is emptied
+# first.
 set -euo pipefail
 out=${1:-build-fuzz/seeds}
+layout=${2:-convert}
+case "$layout" in
+  convert | load) ;;
+  *) echo "usage: $0 [FOLDER] [convert|load]" >&2; exit 2 ;;
+esac
 mkdir -p "$out"
 find "$out" -maxdepth 1 -type f -name 'seed-*' -delete
 
-python3 - "$out" <<'PY'
+python3 - "$out" "$layout" <<'PY'
 import os
 import random
 import struct
 import sys
 
 out = sys.argv[1]
+layout = sys.argv[2]
 rng = random.Random(6)
 
 # Settings byte 0: bit 0 interlace, 1 colourZeroBlack, 2 forceWhite,
@@ -98,6 +107,13 @@ seeds = {
 }
 whole = bitmap(16, 16, gradient)
 seeds['cut-short-by-one'] = settings() + whole[:-1]
+
+if layout == 'load':
+    # Byte 0 of the load fuzzer: bit 0 interlace, bit 1 through a file,
+    # bits 2-5 the file's name.
+    seeds = {name: bytes([data[0] & 1]) + data[2:] for name, data in seeds.items()}
+    for selector in range(12):
+        seeds['name-%d' % selector] = bytes([1 | 2 | selector << 2]) + bitmap(8, 8, gradient)
 
 for name, data in seeds.items():
     with open(os.path.join(out, 'seed-' + name), 'wb') as f:

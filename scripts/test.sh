@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pixolo and runs every test: once in the
 # normal build (warnings are errors), once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and, when clang is there, a bounded run of the
-# convert fuzzer. The builds are the CMake presets test, asan and fuzz. A
+# UndefinedBehaviorSanitizer, and, when clang is there, bounded runs of the
+# convert and load fuzzers. The builds are the CMake presets test, asan and fuzz. A
 # failing test does not stop the command: the last line sums up every run,
 # and the exit status is non-zero when anything failed.
 set -euo pipefail
@@ -24,27 +24,35 @@ cmake --build --preset asan
 # that the preset names.
 run_tests asan
 
+# Runs one fuzzer for a bounded time. New inputs collect in
+# build-fuzz/NAME-corpus and seed the next run; a crash leaves its input as
+# build-fuzz/crash-* and fails the test. Inputs are kept to 16 KiB (the widest
+# and the tallest picture still fit) so that the time goes to many runs
+# rather than a few full-size pictures.
+run_fuzzer() {
+  local name=$1 seconds=$2 layout=$3
+  echo "== ${name}, ${seconds} seconds"
+  bash scripts/make-fuzz-corpus.sh "build-fuzz/${name}-seeds" "$layout"
+  mkdir -p "build-fuzz/${name}-corpus"
+  if "build-fuzz/bin/${name}" -max_total_time="$seconds" -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/ "build-fuzz/${name}-corpus" \
+      "build-fuzz/${name}-seeds" > "build-fuzz/${name}.log" 2>&1; then
+    grep -E 'DONE |^Done |^stat::peak_rss_mb' "build-fuzz/${name}.log" || true
+  else
+    tail -n 80 "build-fuzz/${name}.log"
+    echo "The ${name} found a fault; its input is in build-fuzz/ (crash-*, timeout-*, oom-*)." >&2
+    step_failed "the ${name} found a fault"
+  fi
+}
+
 if command -v clang++ > /dev/null 2>&1; then
-  echo "== Convert fuzzer, 60 seconds"
   cmake --preset fuzz > /dev/null
   cmake --build --preset fuzz
-  bash scripts/make-fuzz-corpus.sh build-fuzz/seeds
-  mkdir -p build-fuzz/corpus
-  # New inputs collect in build-fuzz/corpus and seed the next run; a crash
-  # leaves its input as build-fuzz/crash-* and fails the test. Inputs are
-  # kept to 16 KiB (the widest and the tallest picture still fit) so that
-  # the minute goes to many runs rather than a few full-size pictures.
-  if build-fuzz/bin/convert_fuzzer -max_total_time=60 -max_len=16384 -timeout=25 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds \
-      > build-fuzz/fuzz.log 2>&1; then
-    grep -E 'DONE |^Done |^stat::peak_rss_mb' build-fuzz/fuzz.log || true
-  else
-    tail -n 80 build-fuzz/fuzz.log
-    echo "The convert fuzzer found a fault; its input is in build-fuzz/ (crash-*, timeout-*, oom-*)." >&2
-    step_failed "the convert fuzzer found a fault"
-  fi
+  # The whole conversion, then the loader alone at many times the speed.
+  run_fuzzer convert_fuzzer 60 convert
+  run_fuzzer load_fuzzer 30 load
 else
-  echo "== clang++ not found: the convert fuzzer is not run"
+  echo "== clang++ not found: the fuzzers are not run"
 fi
 
 echo "== All runs together"

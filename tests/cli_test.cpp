@@ -1,9 +1,12 @@
 // End-to-end runs of the pixolo-convert program on generated bitmaps.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,17 +56,31 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Where the program's standard output goes.
+enum class Output {
+  kCaught,  // a file, read into RunResult::out
+  kFull,    // /dev/full: every write fails
+  kClosed,  // no open descriptor
+};
+
 // Runs the program in `folder` with `args`, catching its output in files. A
 // program still running after `deadline` is killed.
 RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
-                     std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+                     std::chrono::milliseconds deadline = std::chrono::seconds(60),
+                     Output output = Output::kCaught) {
   const fs::path outPath = folder.path() / ".stdout";
   const fs::path errPath = folder.path() / ".stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
   const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
+  if (output == Output::kCaught) {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
+  } else if (output == Output::kFull) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
   std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
   all.insert(all.end(), args.begin(), args.end());
@@ -99,6 +116,86 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
   run.err = ReadText(errPath);
   fs::remove(outPath);
   fs::remove(errPath);
+  return run;
+}
+
+// Runs the program in `folder` with `args`, its standard error a
+// pseudo-terminal `columns` wide, or a pipe when `terminal` is false, and
+// its standard output a file. Returns the exit status and what came on
+// standard error.
+RunResult RunWithErrorsOn(const TempDir& folder, const std::vector<std::string>& args,
+                          bool terminal, unsigned short columns = 80) {
+  RunResult run;
+  int reader = -1;
+  int writer = -1;
+  if (terminal) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    if (::openpty(&reader, &writer, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return run;
+    }
+    // Bytes as the program wrote them, without "\n" made "\r\n".
+    termios mode{};
+    ::tcgetattr(writer, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(writer, TCSANOW, &mode);
+  } else {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return run;
+    }
+    reader = ends[0];
+    writer = ends[1];
+  }
+  const fs::path outPath = folder.path() / ".stdout";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, writer, 2);
+  posix_spawn_file_actions_addclose(&actions, writer);
+  posix_spawn_file_actions_addclose(&actions, reader);
+  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(writer);
+  if (spawned == 0) {
+    // Until the last writer is gone (end of file on a pipe, EIO on a
+    // pseudo-terminal), or the program is killed at the deadline.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[4096];
+    for (;;) {
+      pollfd waiting = {reader, POLLIN, 0};
+      if (::poll(&waiting, 1, 100) == 0) {
+        if (std::chrono::steady_clock::now() < end) continue;
+        run.timedOut = true;
+        ::kill(pid, SIGKILL);
+        break;
+      }
+      const ssize_t got = ::read(reader, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      run.err.append(buffer, static_cast<std::size_t>(got));
+    }
+    int wait = 0;
+    while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
+  } else {
+    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
+  }
+  ::close(reader);
+  run.out = ReadText(outPath);
+  fs::remove(outPath);
   return run;
 }
 
@@ -314,21 +411,12 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   Picture("b.bmp");
   // A folder of the page image's name cannot be replaced, not even by root.
   fs::create_directory(dir.path() / "b.S60");
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"-o", "missing", "a.bmp"}, "a.bmp: ファイルを作成できませんでした\n"},
-      {{"--output-dir=missing/deeper", "a.bmp"}, "a.bmp: ファイルを作成できませんでした\n"},
-      {{"b.bmp", "a.bmp"}, "b.bmp: ファイルを作成できませんでした\n"},
-  };
-  for (const Case& c : cases) {
-    const RunResult run = RunConvert(dir, c.args);
-    EXPECT_EQ(run.status, 1) << c.args[0];
-    EXPECT_EQ(run.err, c.err) << c.args[0];
+  for (const char* jobs : {"-j1", "-j2"}) {
+    const RunResult run = RunConvert(dir, {jobs, "b.bmp", "a.bmp"});
+    EXPECT_EQ(run.status, 1) << jobs;
+    EXPECT_EQ(run.err, "b.bmp: ファイルを作成できませんでした\n") << jobs;
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
-    EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << c.args[0];
+    EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << jobs;
   }
 }
 
@@ -449,7 +537,7 @@ TEST_F(CliTest, UsageErrorsConvertNothing) {
       {"--interlace", "yes", "a.bmp"},
       {"--tiles", "on", "a.bmp"},
       {"--method", "E", "a.bmp"},
-      {"--method", "a", "a.bmp"},
+      {"--method", "AB", "a.bmp"},
       {"--check-bitmap", "maybe", "a.bmp"},
       {"--bogus", "a.bmp"},
       {"-x.bmp"},
@@ -477,12 +565,176 @@ TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {
   for (const char* text :
        {"--interlace on|off", "--colours N", "--colour0-black yes|no", "--force-white yes|no",
         "--intermediate yes|no", "--tiles yes|no", "--method A|B|C|D", "--check-bitmap yes|no",
-        "-o, --output-dir DIR", "--help", "--version", "Exit status: 0"}) {
+        "-o, --output-dir DIR", "--colors", "--color0-black", "--progress yes|no|auto",
+        "-h, --help", "-V, --version", "Exit status: 0"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
   const RunResult version = RunConvert(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("pixolo-convert ", 0), 0u);
+}
+
+// Outputs that cannot be written as asked stop the run before any file is
+// converted: a missing or wrong output folder, or two files that would write
+// the same path, however each is spelt.
+TEST_F(CliTest, OutputProblemsAreUsageErrorsBeforeAnythingIsConverted) {
+  fs::create_directory(dir.path() / "d1");
+  fs::create_directory(dir.path() / "d2");
+  fs::create_directory(dir.path() / "out");
+  fs::create_directory_symlink("d1", dir.path() / "alias");
+  for (const char* name : {"a.bmp", "a.BMP", "d1/x.bmp", "d2/x.bmp"}) Picture(name);
+  WriteBytes(dir.File("notes.txt"), {'h', 'i'});
+  const std::vector<std::string> before = NamesIn(dir.path());
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-o", "missing", "a.bmp"}, "option '--output-dir': 'missing' does not exist"},
+      {{"--output-dir=notes.txt", "a.bmp"}, "option '--output-dir': 'notes.txt' is not a folder"},
+      {{"-o", "out", "d1/x.bmp", "d2/x.bmp"},
+       "'d1/x.bmp' and 'd2/x.bmp' would both write 'out/x.S60'"},
+      {{"-oout/", "a.bmp", "d1/x.bmp", "--check-bitmap=yes", "d2/x.bmp"},
+       "'d1/x.bmp' and 'd2/x.bmp' would both write 'out/x.S60'"},
+      {{"./a.bmp", "a.bmp"}, "'./a.bmp' and 'a.bmp' would both write 'a.S60'"},
+      {{"a.bmp", "d1/../a.bmp"}, "'a.bmp' and 'd1/../a.bmp' would both write 'd1/../a.S60'"},
+      {{"--interlace=off", "a.bmp", dir.File("a.bmp")},
+       "'a.bmp' and '" + dir.File("a.bmp") + "' would both write '" + dir.File("a.S60") + "'"},
+      {{"a.bmp", "a.BMP"}, "'a.bmp' and 'a.BMP' would both write 'a.S60'"},
+      {{"d1/x.bmp", "alias/x.bmp"}, "'d1/x.bmp' and 'alias/x.bmp' would both write 'alias/x.S60'"},
+      {{"a.bmp", "d1/x.bmp", "-j2", "a.bmp"}, "'a.bmp' is given twice"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunConvert(dir, c.args);
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pixolo-convert: " + c.error +
+                           "\nTry 'pixolo-convert --help' for more information.\n");
+  }
+  EXPECT_EQ(NamesIn(dir.path()), before);
+  EXPECT_EQ(NamesIn(dir.path() / "out"), std::vector<std::string>{});
+
+  // The same names apart: converted.
+  const RunResult apart = RunConvert(dir, {"-o", "out", "--check-bitmap=yes", "d1/x.bmp", "a.bmp"});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(NamesIn(dir.path() / "out"),
+            (std::vector<std::string>{"TEST_a.bmp", "TEST_x.bmp", "a.S60", "a.S61", "x.S60",
+                                      "x.S61"}));
+}
+
+// Standard output that takes nothing: the files are still converted, and
+// the run ends with a message on standard error and exit status 1. A closed
+// standard output does not let the program's text into the files it writes.
+TEST_F(CliTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  const std::vector<std::string> sources = {"p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"};
+  for (const std::string& source : sources) Picture(source);
+  std::vector<std::string> batch = {"-j2"};
+  batch.insert(batch.end(), sources.begin(), sources.end());
+  struct Case {
+    Output output;
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Output::kFull, batch, "No space left on device"},
+      // The threads have outputs open while lines are printed.
+      {Output::kClosed, batch, "Bad file descriptor"},
+      {Output::kFull, {"--help"}, "No space left on device"},
+      {Output::kFull, {"-V"}, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.reason);
+    const RunResult run = RunConvert(dir, c.args, std::chrono::seconds(60), c.output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pixolo-convert: cannot write standard output: " + c.reason + "\n");
+    if (c.args.size() == 1) continue;
+    for (const std::string& source : sources) {
+      const std::string base = source.substr(0, source.size() - 4);
+      ExpectPageImage(base + ".S60");
+      ExpectPageImage(base + ".S61");
+      fs::remove(dir.path() / (base + ".S60"));
+      fs::remove(dir.path() / (base + ".S61"));
+    }
+  }
+}
+
+// The columns a text takes on a terminal: the characters of three bytes in
+// these tests are Japanese, two columns each.
+int Columns(const std::string& text) {
+  int columns = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;
+    columns += c >= 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+// On a terminal the progress line counts the files, names the current one
+// cut to the terminal's width with its control characters made harmless,
+// and gives the time left; it makes way for the lines of failures and is
+// erased at the end.
+TEST_F(CliTest, ProgressLineOnATerminal) {
+  const std::string longName = "写真フォルダの中のとても長い名前の絵\x01です.bmp";
+  Picture(longName);
+  Picture("wide.bmp", 600, 8);
+  Picture("c.bmp");
+  Picture("d.bmp");
+  const RunResult run = RunWithErrorsOn(dir, {longName, "wide.bmp", "c.bmp", "d.bmp"}, true, 40);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 1);
+  const std::string erase = "\033[K";
+  // 39 columns: 5 for the count, 34 for "..." and the end of the name.
+  EXPECT_EQ(run.err.rfind("\r0/4  ...中のとても長い名前の絵?です.bmp" + erase, 0), 0u) << run.err;
+  const std::string failure = "\r" + erase + "wide.bmp: 横幅が５１２を超えています\n\r2/4  ";
+  const std::size_t after = run.err.find(failure);
+  ASSERT_NE(after, std::string::npos) << run.err;
+  const std::size_t lineEnd = run.err.find(erase, after + failure.size());
+  ASSERT_NE(lineEnd, std::string::npos);
+  const std::string timeLeft = run.err.substr(after + failure.size(), lineEnd - after - failure.size());
+  EXPECT_TRUE(timeLeft.starts_with("0:0") && timeLeft.ends_with(" left  c.bmp")) << timeLeft;
+  EXPECT_TRUE(run.err.ends_with("\r" + erase)) << run.err;
+
+  // Every drawing of the line fits; the only escape is the program's own.
+  for (std::size_t at = run.err.find('\r'); at != std::string::npos; at = run.err.find('\r', at + 1)) {
+    const std::size_t end = run.err.find(erase, at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(Columns(run.err.substr(at + 1, end - at - 1)), 39) << run.err.substr(at + 1, end - at - 1);
+  }
+  for (std::size_t at = run.err.find('\033'); at != std::string::npos; at = run.err.find('\033', at + 1)) {
+    EXPECT_EQ(run.err.compare(at, erase.size(), erase), 0);
+  }
+  EXPECT_EQ(run.err.find('\x01'), std::string::npos);
+}
+
+TEST_F(CliTest, ProgressLineOnlyWhereItIsWanted) {
+  Picture("a.bmp");
+  Picture("b.bmp");
+  struct Case {
+    bool terminal;
+    std::vector<std::string> args;
+    const char* shown;  // how the line begins, "" when it is not drawn
+  };
+  const Case cases[] = {
+      {false, {"a.bmp", "b.bmp"}, ""},
+      {false, {"--progress=yes", "a.bmp", "b.bmp"}, ""},
+      {true, {"--progress=no", "a.bmp", "b.bmp"}, ""},
+      {true, {"a.bmp"}, ""},
+      {true, {"--progress", "yes", "a.bmp"}, "\r0/1  a.bmp\033[K"},
+      {true, {"a.bmp", "b.bmp"}, "\r0/2  a.bmp\033[K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.terminal ? "terminal" : "pipe") + (" " + c.args[0]));
+    const RunResult run = RunWithErrorsOn(dir, c.args, c.terminal);
+    EXPECT_EQ(run.status, 0);
+    if (*c.shown != '\0') {
+      EXPECT_TRUE(run.err.starts_with(c.shown)) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\r\033[K")) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(run.out.ends_with("終了しました\n")) << run.out;
+  }
 }
 
 }  // namespace
