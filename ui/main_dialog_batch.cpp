@@ -14,6 +14,7 @@ void MainDialog::ConvertAll() {
   if (busy_) return;
   std::string outcome;
   busy_ = 1;
+  BatchStarted(files_.count());
   QCoreApplication::instance()->installEventFilter(this);
 
   if (files_.count() == 0) {
@@ -37,6 +38,7 @@ void MainDialog::ConvertAll() {
         outcome = WriteCheckBitmap(*converter_, base);
         if (!outcome.empty()) break;
       }
+      BatchFileDone(i + 1, files_.count());
       PumpEvents();
     }
   }
@@ -44,6 +46,7 @@ void MainDialog::ConvertAll() {
   pool_.Release();
   QCoreApplication::instance()->removeEventFilter(this);
   busy_ = 0;
+  BatchEnded();
   if (outcome.empty()) outcome = messages::kFinished;
   ShowMessage(QString::fromStdString(outcome));
 
