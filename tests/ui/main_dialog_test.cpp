@@ -155,6 +155,14 @@ QColor At(const QImage& image, QPoint point) {
   return image.pixelColor((QPointF(point) * image.devicePixelRatio()).toPoint());
 }
 
+// An X display that no server answers: :99, or the next number without a
+// server socket when something runs there (xvfb-run starts at :99).
+QString UnreachableDisplay() {
+  int number = 99;
+  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) ++number;
+  return QStringLiteral(":%1").arg(number);
+}
+
 QString Encoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 }  // namespace
@@ -920,28 +928,28 @@ class MainDialogTest : public QObject {
 
   void programWithoutDisplay_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("display");  // DISPLAY; empty: not set
+    QTest::addColumn<bool>("display");     // DISPLAY names a display no server answers; else unset
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");      // the start of standard output
     QTest::addColumn<int>("errLines");     // lines on standard error
-    QTest::newRow("help") << QStringList{"--help"} << "" << 0 << "Usage: pixolo [FILE]..." << 0;
-    QTest::newRow("version") << QStringList{"--version"} << "" << 0 << "pixolo " PIXOLO_VERSION "\n" << 0;
-    QTest::newRow("help with a bad display") << QStringList{"a.bmp", "--help"} << ":99" << 0 << "Usage:" << 0;
-    QTest::newRow("unreachable display") << QStringList{"a.bmp"} << ":99" << 1 << "" << 1;
-    QTest::newRow("no display") << QStringList{} << "" << 1 << "" << 1;
-    QTest::newRow("unknown option") << QStringList{"-x.bmp"} << "" << 2 << "" << 2;
+    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "Usage: pixolo [FILE]..." << 0;
+    QTest::newRow("version") << QStringList{"--version"} << false << 0 << "pixolo " PIXOLO_VERSION "\n" << 0;
+    QTest::newRow("help with a bad display") << QStringList{"a.bmp", "--help"} << true << 0 << "Usage:" << 0;
+    QTest::newRow("unreachable display") << QStringList{"a.bmp"} << true << 1 << "" << 1;
+    QTest::newRow("no display") << QStringList{} << false << 1 << "" << 1;
+    QTest::newRow("unknown option") << QStringList{"-x.bmp"} << false << 2 << "" << 2;
   }
 
   void programWithoutDisplay() {
     QFETCH(QStringList, args);
-    QFETCH(QString, display);
+    QFETCH(bool, display);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(int, errLines);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) environment.remove(name);
     environment.insert("QT_QPA_PLATFORM", "");
-    if (!display.isEmpty()) environment.insert("DISPLAY", display);
+    if (display) environment.insert("DISPLAY", UnreachableDisplay());
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(PIXOLO_PATH, args);
@@ -956,6 +964,7 @@ class MainDialogTest : public QObject {
     QCOMPARE(errors.count('\n'), errLines);
     QVERIFY(errors.isEmpty() || errors.endsWith('\n'));
     if (exitCode == 1) QVERIFY2(errors.startsWith("pixolo: cannot open a display: "), qPrintable(errors));
+    if (exitCode == 1 && display) QVERIFY2(errors.contains(UnreachableDisplay()), qPrintable(errors));
   }
 
   void ctrlOChoosesFiles() {
