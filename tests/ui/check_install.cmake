@@ -1,6 +1,6 @@
 # cmake -DBUILD_DIR=build -DPREFIX=folder -P check_install.cmake
 # Installs the build into PREFIX (emptied first) and checks that each file
-# is where the freedesktop.org specifications and the FHS put it: programs,
+# is where freedesktop.org and the FHS put it: programs,
 # desktop entry, AppStream description, icon theme sizes, man pages.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
