@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   fonts-noto-cjk
   clang libclang-rt-dev  # the fuzzer
   python3                # the fuzzer's seeds (make-fuzz-corpus.sh)
   xvfb
+  appstream desktop-file-utils  # the install checks (appstreamcli, desktop-file-validate)
 )
 
 missing=()

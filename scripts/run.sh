@@ -11,10 +11,5 @@ if [ ! -x build/bin/pixolo ]; then
   echo "The dialog is not part of this build; the terminal converter is:" >&2
   exec build/bin/pixolo-convert --help
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the Pixolo dialog" >&2
-  echo "needs an X or Wayland session. Without one, convert with the terminal converter:" >&2
-  echo "  build/bin/pixolo-convert --help" >&2
-  exit 1
-fi
+# Without a display pixolo says so in one line and exits with status 1.
 exec build/bin/pixolo "$@"

@@ -1,9 +1,10 @@
 #include "ui/converter_app.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <QFile>
+#include <QFileInfo>
 
 #include "resources/app_icon.h"
+#include "ui/dialog_font.h"
 #include "ui/main_dialog.h"
 
 namespace pixolo {
@@ -12,29 +13,29 @@ ConverterApp::ConverterApp(int& argc, char** argv) : QApplication(argc, argv) {
   setOrganizationName(QString::fromUtf8(kOrganisation));
   // The application name stays the executable's name: it captions the
   // message boxes.
-  setDesktopFileName(QStringLiteral("pixolo"));
+  setDesktopFileName(QString::fromUtf8(kDesktopId));
   setWindowIcon(resources::AppIcon());
+  setFont(DialogFont());
 }
 
-int ConverterApp::Run() {
+int ConverterApp::Run(const QStringList& files) {
   MainDialog dialog;
   // The application's own loop runs the dialog, so that a quit request
   // reaches it; the program ends when the dialog does.
   connect(&dialog, &QDialog::finished, this, [] { QCoreApplication::exit(0); });
   dialog.show();
+  if (!files.isEmpty()) dialog.OpenFiles(files);
   exec();
   return 0;
 }
 
-bool DisplayAvailable(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+QStringList FilesFromCommandLine(const std::vector<std::string>& files) {
+  QStringList paths;
+  paths.reserve(static_cast<qsizetype>(files.size()));
+  for (const std::string& file : files) {
+    paths.append(QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).absoluteFilePath());
   }
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
+  return paths;
 }
 
 }  // namespace pixolo

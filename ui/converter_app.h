@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace pixolo {
 
@@ -12,16 +15,21 @@ class ConverterApp : public QApplication {
   // nothing: no setting is ever read or written.
   static constexpr char kOrganisation[] =
       "アプリケーション ウィザードで生成されたローカル アプリケーション";
+  // The name of the desktop entry, which is also the AppStream id.
+  static constexpr char kDesktopId[] = "io.github.pixolo.Pixolo";
 
+  // Every window of the application, message boxes and file choosers
+  // included, uses the dialog's font.
   ConverterApp(int& argc, char** argv);
 
-  // Runs the main dialog modally; returns 0 once it has closed, whatever
-  // its result.
-  int Run();
+  // Runs the main dialog modally, with `files` in its list as if they had
+  // been dropped on it (none: an empty list); returns 0 once it has closed,
+  // whatever its result.
+  int Run(const QStringList& files = {});
 };
 
-// False when no window system can be reached: neither an X nor a Wayland
-// display is named and no other Qt platform was chosen.
-bool DisplayAvailable(int argc, char** argv);
+// The files named on the command line as the dialog takes them: full paths,
+// relative ones taken from the current folder, in the order given.
+QStringList FilesFromCommandLine(const std::vector<std::string>& files);
 
 }  // namespace pixolo

@@ -3,8 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "resources/dialog_template.h"
@@ -13,51 +13,40 @@ namespace pixolo {
 
 namespace {
 
-// The template font's character height at 96 DPI, in pixels.
-constexpr double kDesignedHeightAt96Dpi = 12.0;
-
 QString JapaneseFamily() {
   const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
-  for (const char* preferred : {"Noto Sans CJK JP", "Noto Sans JP", "IPAGothic", "VL Gothic"}) {
+  for (const char* preferred : {"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic", "IPAGothic",
+                                "VL Gothic", "TakaoGothic"}) {
     if (families.contains(preferred)) return preferred;
   }
   return families.isEmpty() ? QString() : families.first();
 }
 
-double LogicalDpiY() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
+// The button row in the template is 10 units high.
+constexpr int kTextRowUnits = 10;
 
 }  // namespace
 
 QFont DialogFont() {
   QFont font(resources::kDialogFontFace, resources::kDialogFontPoints);
   if (QFontInfo(font).family() == resources::kDialogFontFace) return font;
-
   const QString family = JapaneseFamily();
-  if (!family.isEmpty()) font = QFont(family, resources::kDialogFontPoints);
-  // Fonts made for Japanese have tall line spacing; take the pixel size whose
-  // height, which sets the vertical dialog unit, comes nearest the design's.
-  const double target = kDesignedHeightAt96Dpi * LogicalDpiY() / 96.0;
-  int best = 0;
-  double bestMiss = 0;
-  for (int pixels = 6; pixels <= 48; ++pixels) {
-    font.setPixelSize(pixels);
-    const double miss = std::abs(QFontMetricsF(font).height() - target);
-    if (best == 0 || miss < bestMiss) {
-      best = pixels;
-      bestMiss = miss;
-    }
-  }
-  font.setPixelSize(best);
+  if (!family.isEmpty()) font.setFamily(family);
   return font;
 }
 
 DialogUnits::DialogUnits(const QFont& font) {
   const QFontMetricsF metrics(font);
-  unitX_ = metrics.averageCharWidth() / 4.0;
-  unitY_ = metrics.height() / 8.0;
+  const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  unitX_ = metrics.horizontalAdvance(letters) / letters.size() / 4.0;
+  unitY_ = metrics.height() / kTextRowUnits;
+}
+
+void DialogUnits::Fit(int widthPixels, int widthUnits, int heightPixels, int heightUnits) {
+  // One pixel more than asked: rounding both edges of a control may take
+  // one pixel from its size.
+  if (widthUnits > 0) unitX_ = std::max(unitX_, (widthPixels + 1.0) / widthUnits);
+  if (heightUnits > 0) unitY_ = std::max(unitY_, (heightPixels + 1.0) / heightUnits);
 }
 
 int DialogUnits::X(int units) const { return static_cast<int>(std::lround(units * unitX_)); }

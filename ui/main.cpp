@@ -1,17 +1,40 @@
 // pixolo: the dialog.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "ui/command_line.h"
 #include "ui/converter_app.h"
+#include "ui/display_check.h"
 
 int main(int argc, char** argv) {
-  if (!pixolo::DisplayAvailable(argc, argv)) {
-    std::fputs(
-        "pixolo: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-        "The Pixolo dialog needs an X or Wayland session. Without one, convert from the\n"
-        "terminal with pixolo-convert (see pixolo-convert --help).\n",
-        stderr);
+  using pixolo::DialogCommandLine;
+
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const DialogCommandLine line = pixolo::ParseDialogCommandLine(args);
+  switch (line.action) {
+    case DialogCommandLine::Action::kHelp:
+      std::fputs(pixolo::DialogHelpText(), stdout);
+      return 0;
+    case DialogCommandLine::Action::kVersion:
+      std::puts("pixolo " PIXOLO_VERSION);
+      return 0;
+    case DialogCommandLine::Action::kUsageError:
+      std::fprintf(stderr, "pixolo: %s\nTry 'pixolo --help' for more information.\n", line.error.c_str());
+      return 2;
+    case DialogCommandLine::Action::kRun:
+      break;
+  }
+
+  if (const std::string problem = pixolo::DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  pixolo::ConverterApp app(argc, argv);
-  return app.Run();
+
+  // The toolkit sees no argument but the program's name: it would take any
+  // argument that starts with "-" as its own, even after "--".
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argv[0], nullptr};
+  pixolo::ConverterApp app(toolkitArgc, toolkitArgv);
+  return app.Run(pixolo::FilesFromCommandLine(line.files));
 }

@@ -1,12 +1,17 @@
 #include "ui/main_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,14 +21,21 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
-#include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "job/messages.h"
 #include "resources/app_icon.h"
 #include "resources/dialog_template.h"
+#include "ui/accessible_names.h"
 #include "ui/dialog_font.h"
+#include "ui/file_sources.h"
 #include "ui/preview_frame.h"
 
 namespace pixolo {
@@ -31,6 +43,22 @@ namespace pixolo {
 namespace {
 
 using resources::ControlKind;
+
+// What assistive tools call the preview frame, which has no caption.
+constexpr char kPreviewFrameName[] = "プレビュー";
+
+// The caption of the Ctrl+O file chooser.
+constexpr char kOpenFilesCaption[] = "ファイルを開く";
+
+// Room around the dialog for the window manager's title bar and borders,
+// when the dialog chooses the size it opens at.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 48;
+
+// The template's group boxes start this many units higher than their place,
+// so that the title, which this style draws above the frame, leaves the
+// frame clear of the first row of buttons.
+constexpr int kGroupTitleUnits = 3;
 
 // The value of a typed number as the C library's atoi reads it: leading
 // white space, an optional sign, then decimal digits up to the first other
@@ -52,24 +80,11 @@ long long ParseLikeAtoi(const QByteArray& text) {
   return negative ? -value : value;
 }
 
-// The local files among the dropped URLs, in the order delivered.
-QStringList LocalFiles(const QMimeData* mime) {
-  QStringList paths;
-  if (mime == nullptr || !mime->hasUrls()) return paths;
-  const QList<QUrl> urls = mime->urls();
-  paths.reserve(urls.size());
-  for (const QUrl& url : urls) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
-  return paths;
-}
-
-bool HasLocalFile(const QMimeData* mime) {
-  if (mime == nullptr || !mime->hasUrls()) return false;
-  for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile()) return true;
-  }
-  return false;
+// Drops never move the user's files: a drag is taken only when it offers
+// copying, and then always as a copy. A drag that offers only moving is
+// refused, since the source may delete what it believes was moved.
+bool AcceptsAsCopy(const QDropEvent* event) {
+  return (event->possibleActions() & Qt::CopyAction) && !LocalFiles(event->mimeData()).isEmpty();
 }
 
 }  // namespace
@@ -77,6 +92,7 @@ bool HasLocalFile(const QMimeData* mime) {
 MainDialog::MainDialog(QWidget* parent)
     : QDialog(parent), worker_(files_, settings_),
       icon_(resources::AppIcon()) {
+  InstallComboBoxNames();
   setWindowTitle(QString::fromUtf8(resources::kDialogCaption));
   setModal(true);
   setFont(DialogFont());
@@ -91,40 +107,53 @@ MainDialog::MainDialog(QWidget* parent)
   }
   colourCountBox_->setCurrentIndex(2);
   worker_.converter->previewBitmap.fill(0);
+
+  // Files from the keyboard: Ctrl+O opens a file chooser, Ctrl+V takes the
+  // files on the clipboard (while the colour count's field has the focus,
+  // Ctrl+V pastes text into it instead).
+  connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &MainDialog::ChooseFiles);
+  connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this, &MainDialog::PasteFiles);
 }
 
 MainDialog::~MainDialog() = default;
 
 void MainDialog::BuildControls() {
-  const DialogUnits units(font());
-  setFixedSize(units.X(resources::kDialogWidth), units.Y(resources::kDialogHeight));
-
+  // First every control, then the units that give each text its room, then
+  // the places.
+  struct Made {
+    QWidget* widget;
+    const resources::ControlTemplate* control;
+  };
+  std::vector<Made> made;
   QGroupBox* groupBox = nullptr;
-  QRect groupRect;
   QButtonGroup* buttons = nullptr;
   QWidget* lastControl = nullptr;
   for (const resources::ControlTemplate& control : resources::kDialogControls) {
     const QString text = QString::fromUtf8(control.text);
-    const QRect rect = units.Rect(control.x, control.y, control.width, control.height);
     QWidget* widget = nullptr;
     switch (control.kind) {
-      case ControlKind::ListBox: {
+      case ControlKind::ListBox:
         fileListBox_ = new QListWidget(this);
         fileListBox_->setSelectionMode(QAbstractItemView::SingleSelection);
         fileListBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         fileListBox_->setTextElideMode(Qt::ElideLeft);
+        connect(fileListBox_, &QListWidget::currentRowChanged, this, &MainDialog::OnFileSelected);
         widget = fileListBox_;
         break;
-      }
       case ControlKind::Text: {
         auto* label = new QLabel(text, this);
-        // The text names the control before it, for assistive tools.
+        // The text is the caption of the control before it, and its name
+        // for assistive tools.
         label->setBuddy(lastControl);
+        if (lastControl != nullptr && lastControl->accessibleName().isEmpty()) {
+          lastControl->setAccessibleName(text);
+        }
         widget = label;
         break;
       }
       case ControlKind::Frame:
         previewFrame_ = new PreviewFrame(worker_.converter->previewBitmap.data(), this);
+        previewFrame_->setAccessibleName(QString::fromUtf8(kPreviewFrameName));
         widget = previewFrame_;
         break;
       case ControlKind::PushButton: {
@@ -136,16 +165,11 @@ void MainDialog::BuildControls() {
       }
       case ControlKind::GroupBox:
         groupBox = new QGroupBox(text, this);
-        // This style draws the title above the frame rather than on its top
-        // line: the box starts a little higher to keep the frame clear of
-        // the first row of buttons.
-        groupRect = rect.adjusted(0, -units.Y(3), 0, 0);
         widget = groupBox;
         break;
       case ControlKind::RadioButton: {
         // Each option's buttons sit in the group box drawn around them.
         auto* button = new QRadioButton(text, groupBox);
-        button->setGeometry(rect.translated(-groupRect.topLeft()));
         button->setAccessibleDescription(groupBox->title());
         if (control.startsGroup) {
           buttons = new QButtonGroup(this);
@@ -154,11 +178,10 @@ void MainDialog::BuildControls() {
         }
         buttons->addButton(button, control.id);
         if (control.id == 1019) noCheckBitmapButton_ = button;
-        button->setObjectName(QStringLiteral("control%1").arg(control.id));
-        lastControl = button;
-        continue;
+        widget = button;
+        break;
       }
-      case ControlKind::ComboBox: {
+      case ControlKind::ComboBox:
         colourCountBox_ = new QComboBox(this);
         colourCountBox_->setEditable(true);
         colourCountBox_->setInsertPolicy(QComboBox::NoInsert);
@@ -170,22 +193,117 @@ void MainDialog::BuildControls() {
                 &MainDialog::OnColourCountTyped);
         widget = colourCountBox_;
         break;
-      }
-    }
-    widget->setGeometry(control.kind == ControlKind::GroupBox ? groupRect : rect);
-    if (control.kind == ControlKind::ComboBox) {
-      // The template's height includes the drop-down list.
-      widget->resize(rect.width(), std::min(rect.height(), widget->sizeHint().height()));
     }
     if (control.id != resources::kNoId) {
       widget->setObjectName(QStringLiteral("control%1").arg(control.id));
     }
+    made.push_back({widget, &control});
     lastControl = widget;
+  }
+  // The colour count's edit field carries the box's name too.
+  colourCountBox_->lineEdit()->setAccessibleName(colourCountBox_->accessibleName());
+
+  DialogUnits units(font());
+  const int lineHeight = fontMetrics().height();
+  for (const Made& m : made) {
+    const resources::ControlTemplate& c = *m.control;
+    switch (c.kind) {
+      case ControlKind::RadioButton:
+      case ControlKind::PushButton:
+        units.Fit(m.widget->sizeHint().width(), c.width, lineHeight, c.height);
+        break;
+      case ControlKind::Text:
+      case ControlKind::ComboBox:
+        units.Fit(m.widget->sizeHint().width(), c.width, 0, 0);
+        break;
+      case ControlKind::GroupBox: {
+        // The title with the style's indent on both sides.
+        const auto* box = static_cast<QGroupBox*>(m.widget);
+        const int indent = style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, box);
+        units.Fit(fontMetrics().horizontalAdvance(box->title()) + 2 * indent, c.width, 0, 0);
+        break;
+      }
+      case ControlKind::ListBox:
+      case ControlKind::Frame:
+        break;
+    }
+  }
+
+  QRect groupRect;
+  for (const Made& m : made) {
+    const resources::ControlTemplate& c = *m.control;
+    QRect rect = units.Rect(c.x, c.y, c.width, c.height);
+    switch (c.kind) {
+      case ControlKind::GroupBox:
+        groupRect = rect.adjusted(0, -units.Y(kGroupTitleUnits), 0, 0);
+        rect = groupRect;
+        break;
+      case ControlKind::RadioButton:
+        m.widget->setGeometry(rect.translated(-groupRect.topLeft()));
+        continue;  // placed inside its group box, which carries it
+      case ControlKind::Text:
+        // A text line taller than the template's 8 units grows about its
+        // middle, into the space that the template leaves around texts.
+        if (rect.height() < lineHeight) {
+          rect = QRect(rect.left(), rect.center().y() - lineHeight / 2, rect.width(), lineHeight);
+        }
+        break;
+      case ControlKind::ComboBox:
+        // The template's height includes the drop-down list.
+        rect.setHeight(std::min(rect.height(), m.widget->sizeHint().height()));
+        break;
+      default:
+        break;
+    }
+    if (c.kind == ControlKind::Frame) previewRect_ = rect;
+    placements_.push_back({m.widget, rect});
+  }
+
+  // The dialog can be made lower, down to a preview frame of half its
+  // height; it never grows past the template's size.
+  defaultSize_ = QSize(units.X(resources::kDialogWidth), units.Y(resources::kDialogHeight));
+  setMinimumSize(defaultSize_.width(), defaultSize_.height() - previewRect_.height() / 2);
+  setMaximumSize(defaultSize_);
+  resize(OpeningSize());
+  PlaceControls(height());
+}
+
+QSize MainDialog::OpeningSize() const {
+  // The default size, or as much of it as the screen has room for.
+  const QScreen* screen = this->screen();
+  int height = defaultSize_.height();
+  if (screen != nullptr) height = std::min(height, screen->availableGeometry().height() - kFrameAllowanceHeight);
+  return QSize(defaultSize_.width(), std::max(height, minimumHeight()));
+}
+
+void MainDialog::PlaceControls(int height) {
+  // Only the preview frame changes size, keeping its shape and staying
+  // centred under the list; the controls below it move up with the
+  // dialog's lower edge.
+  const int shrink = std::clamp(defaultSize_.height() - height, 0, previewRect_.height() / 2);
+  const int previewHeight = previewRect_.height() - shrink;
+  const int previewWidth = static_cast<int>(
+      std::lround(static_cast<double>(previewHeight) * previewRect_.width() / previewRect_.height()));
+  const QRect preview(previewRect_.left() + (previewRect_.width() - previewWidth) / 2, previewRect_.top(),
+                      previewWidth, previewHeight);
+  for (const Placement& placement : placements_) {
+    if (placement.widget == previewFrame_) {
+      placement.widget->setGeometry(preview);
+    } else if (placement.rect.top() > previewRect_.bottom()) {
+      placement.widget->setGeometry(placement.rect.translated(0, -shrink));
+    } else {
+      placement.widget->setGeometry(placement.rect);
+    }
   }
 }
 
+void MainDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceControls(event->size().height());
+}
+
 void MainDialog::RefreshPreview() {
-  if (!worker_.converter->Convert(0).ok()) worker_.converter->previewBitmap.fill(0);
+  if (!worker_.converter->Convert(previewIndex_).ok()) worker_.converter->previewBitmap.fill(0);
   DrawPreview();
   worker_.pool.Release();
 }
@@ -193,23 +311,42 @@ void MainDialog::RefreshPreview() {
 void MainDialog::DrawPreview() { previewFrame_->repaint(); }
 
 void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (HasLocalFile(event->mimeData())) event->acceptProposedAction();
+  if (!AcceptsAsCopy(event)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 void MainDialog::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (!AcceptsAsCopy(event)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 void MainDialog::dropEvent(QDropEvent* event) {
-  const QStringList paths = LocalFiles(event->mimeData());
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
-  OnDropFiles(paths);
+  if (!AcceptsAsCopy(event)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  OnDropFiles(LocalFiles(event->mimeData()));
 }
+
+void MainDialog::OpenFiles(const QStringList& paths) { OnDropFiles(paths); }
 
 void MainDialog::OnDropFiles(const QStringList& paths) {
   if (busy_) return;
+  // The list is refilled as a whole: no selection survives, and the preview
+  // goes back to the first file.
+  const QSignalBlocker quiet(fileListBox_);
   fileListBox_->clear();
+  previewIndex_ = 0;
   if (paths.size() >= FileList::kLimit) {
     files_.Clear();
     ShowMessage(QString::fromStdString(job::Message(job::BatchMessage::kTooManyFiles)));
@@ -222,6 +359,32 @@ void MainDialog::OnDropFiles(const QStringList& paths) {
   files_.Assign(std::move(entries));
   fileListBox_->addItems(paths);
   RefreshPreview();
+}
+
+void MainDialog::OnFileSelected(int row) {
+  if (row < 0) return;
+  previewIndex_ = row;
+  RefreshPreview();
+}
+
+void MainDialog::ChooseFiles() {
+  if (busy_) return;
+  // The chooser opens in the folder of the first listed file.
+  const QString start = files_.count() > 0
+                            ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files_.Entry(0)))).absolutePath()
+                            : QDir::currentPath();
+  QFileDialog chooser(this, QString::fromUtf8(kOpenFilesCaption), start, PictureFileFilter());
+  chooser.setFileMode(QFileDialog::ExistingFiles);
+  chooser.setAcceptMode(QFileDialog::AcceptOpen);
+  if (chooser.exec() != QDialog::Accepted) return;
+  const QStringList chosen = chooser.selectedFiles();
+  if (!chosen.isEmpty()) OnDropFiles(chosen);
+}
+
+void MainDialog::PasteFiles() {
+  if (busy_) return;
+  const QStringList pasted = FilesFromClipboard(QGuiApplication::clipboard()->mimeData());
+  if (!pasted.isEmpty()) OnDropFiles(pasted);
 }
 
 void MainDialog::OnOptionClicked(int id) {
@@ -292,7 +455,25 @@ void MainDialog::paintEvent(QPaintEvent* event) {
 void MainDialog::ShowMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                   QMessageBox::Ok, this);
+  box.setFont(font());
   box.exec();
+}
+
+void MainDialog::BatchStarted(int32_t count) {
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  BatchFileDone(0, count);
+}
+
+void MainDialog::BatchFileDone(int32_t done, int32_t count) {
+  setWindowTitle(QStringLiteral("%1 — %2 / %3")
+                     .arg(QString::fromUtf8(resources::kDialogCaption))
+                     .arg(done)
+                     .arg(count));
+}
+
+void MainDialog::BatchEnded() {
+  QApplication::restoreOverrideCursor();
+  setWindowTitle(QString::fromUtf8(resources::kDialogCaption));
 }
 
 }  // namespace pixolo

@@ -1,12 +1,14 @@
 // The main dialog: the dropped files, the seven options, the live preview of
-// the first file, the batch conversion and its stop and close rules.
+// a file of the list, the batch conversion and its stop and close rules.
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
@@ -27,6 +29,11 @@ class MainDialog : public QDialog {
   explicit MainDialog(QWidget* parent = nullptr);
   ~MainDialog() override;
 
+  // Takes files as a drop of them does: they replace the list, in this
+  // order, and the preview shows the first. Used for the command line, the
+  // file chooser (Ctrl+O) and the clipboard (Ctrl+V).
+  void OpenFiles(const QStringList& paths);
+
   // The command of "変換": converts every file of the list and writes its
   // page images (and check bitmap on request), then reports in one message.
   void ConvertAll();
@@ -36,12 +43,20 @@ class MainDialog : public QDialog {
   // While a batch runs, ending the dialog waits until the batch has returned.
   void done(int result) override;
 
+  // The dialog's size as the template lays it out, which is also its
+  // largest. Its smallest (minimumSize) differs only in the preview frame,
+  // at half its height.
+  QSize defaultSize() const { return defaultSize_; }
+
   // The dialog's state, for a look from outside.
   const FileList& fileList() const { return files_; }
   const ConversionSettings& settings() const { return settings_; }
   ImageConverter& converter() { return *worker_.converter; }
   const ScratchPool& pool() const { return worker_.pool; }
   bool busy() const { return busy_ != 0; }
+  // The index of the file the preview converts: the selected entry of the
+  // list, or the first when none is selected.
+  int32_t previewIndex() const { return previewIndex_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -49,18 +64,37 @@ class MainDialog : public QDialog {
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A control's place at the default size, in the dialog's pixels.
+  struct Placement {
+    QWidget* widget;
+    QRect rect;
+  };
+
   void BuildControls();
+  void PlaceControls(int height);
+  QSize OpeningSize() const;
   void OnDropFiles(const QStringList& paths);
+  void OnFileSelected(int row);
   void OnOptionClicked(int id);
   void OnColourCountChosen(int index);
   void OnColourCountTyped(const QString& text);
   void OnExit();
+  void ChooseFiles();
+  void PasteFiles();
   void RefreshPreview();
   void PumpEvents();
   void ShowMessage(const QString& text);
+
+  // What the batch shows while it runs: a busy pointer and "Pixolo — i / n"
+  // as the window's title. Both are back to normal when BatchEnded returns,
+  // before the batch shows its message.
+  void BatchStarted(int32_t count);
+  void BatchFileDone(int32_t done, int32_t count);
+  void BatchEnded();
 
   // Everything the conversion reads, made before the converter.
   ConversionSettings settings_;
@@ -69,6 +103,7 @@ class MainDialog : public QDialog {
   job::Worker worker_;
   int busy_ = 0;
   int stopRequest_ = 0;
+  int32_t previewIndex_ = 0;
   // The end the user asked for while a batch ran.
   std::optional<int> pendingResult_;
   // A quit request arrived during the batch.
@@ -79,6 +114,10 @@ class MainDialog : public QDialog {
   PreviewFrame* previewFrame_ = nullptr;
   QComboBox* colourCountBox_ = nullptr;
   QRadioButton* noCheckBitmapButton_ = nullptr;
+
+  std::vector<Placement> placements_;
+  QRect previewRect_;
+  QSize defaultSize_;
 };
 
 }  // namespace pixolo

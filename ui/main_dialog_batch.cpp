@@ -14,6 +14,7 @@ void MainDialog::ConvertAll() {
   if (busy_) return;
   std::string outcome;
   busy_ = 1;
+  BatchStarted(files_.count());
   QCoreApplication::instance()->installEventFilter(this);
 
   if (files_.count() == 0) {
@@ -32,6 +33,7 @@ void MainDialog::ConvertAll() {
           job::ConvertFile(worker_, files_, i, options, [this] { DrawPreview(); });
       outcome = job::Message(report);
       if (!outcome.empty()) break;
+      BatchFileDone(i + 1, files_.count());
       PumpEvents();
     }
   }
@@ -39,6 +41,7 @@ void MainDialog::ConvertAll() {
   worker_.pool.Release();
   QCoreApplication::instance()->removeEventFilter(this);
   busy_ = 0;
+  BatchEnded();
   if (outcome.empty()) outcome = job::Message(job::BatchMessage::kFinished);
   ShowMessage(QString::fromStdString(outcome));
 

@@ -1,16 +1,23 @@
 // The dialog driven as a user would: drops of real URL lists, clicks, typed
 // text, message boxes answered through their own OK button.
+#include <QAccessible>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -22,6 +29,7 @@
 #include "outputs/page_image_writer.h"
 #include "resources/dialog_template.h"
 #include "tests/test_support.h"
+#include "ui/command_line.h"
 #include "ui/converter_app.h"
 #include "ui/main_dialog.h"
 
@@ -44,6 +52,11 @@ class MessageBoxAnswerer : public QObject {
   QStringList texts;
   QStringList captions;
   bool onlyOk = true;
+  // What the user saw while each box was up: the dialog's title, whether
+  // the pointer was still overridden, and the box's font.
+  QStringList dialogTitles;
+  int overriddenCursors = 0;
+  QList<QFont> fonts;
 
  private:
   void Answer() {
@@ -51,6 +64,9 @@ class MessageBoxAnswerer : public QObject {
     if (box == nullptr || !box->isVisible()) return;
     texts << box->text();
     captions << box->windowTitle();
+    if (box->parentWidget() != nullptr) dialogTitles << box->parentWidget()->windowTitle();
+    if (QApplication::overrideCursor() != nullptr) ++overriddenCursors;
+    fonts << box->font();
     if (box->standardButtons() != QMessageBox::Ok) onlyOk = false;
     box->button(QMessageBox::Ok)->click();
   }
@@ -133,6 +149,20 @@ QColor PreviewTopLeft(MainDialog& dialog) {
   return QColor(dot[2], dot[1], dot[0]);
 }
 
+// The colour at a point of a grabbed window, given in the window's own
+// (logical) pixels, whatever the screen's scale.
+QColor At(const QImage& image, QPoint point) {
+  return image.pixelColor((QPointF(point) * image.devicePixelRatio()).toPoint());
+}
+
+// An X display that no server answers: :99, or the next number without a
+// server socket when something runs there (xvfb-run starts at :99).
+QString UnreachableDisplay() {
+  int number = 99;
+  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) ++number;
+  return QStringLiteral(":%1").arg(number);
+}
+
 QString Encoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 }  // namespace
@@ -142,6 +172,9 @@ class MainDialogTest : public QObject {
 
  private:
   static constexpr int kEveryPump = -1;
+  // Room for a window manager's title bar and borders around the dialog.
+  static constexpr int kFrameWidth = 16;
+  static constexpr int kFrameHeight = 48;
 
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<MainDialog> dialog_;
@@ -190,6 +223,59 @@ class MainDialogTest : public QObject {
   }
 
   void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+
+  // Where a look at the window is saved: the build folder, named after what
+  // it shows and the screen, e.g. dialog_smallest_1280x680_at_2x.png.
+  QString GrabPath(const QString& what) {
+    const QScreen* screen = dialog_->screen();
+    return QStringLiteral(PIXOLO_GRAB_DIR "/%1_%2x%3_at_%4x.png")
+        .arg(what)
+        .arg(screen->availableGeometry().width())
+        .arg(screen->availableGeometry().height())
+        .arg(screen->devicePixelRatio());
+  }
+
+  // A colourful 320 x 200 picture and a second file, dropped.
+  QStringList DropColourfulPicture() {
+    const std::string path = dir_->File("sunset.bmp");
+    pixolo::test::WriteBytes(path, MakeBmp(320, 200, [](int x, int y) {
+                               return Rgb{uint8_t(255 - y), uint8_t(x * 255 / 319), uint8_t(y + 40)};
+                             }));
+    const QStringList files = {QString::fromStdString(path), WriteBmp("second.bmp", 64, 48, {0, 0, 0})};
+    Drop(files);
+    return files;
+  }
+
+  // Every control lies inside the dialog and clear of its neighbours, every
+  // button and text has room for its whole text in width and height, and
+  // each option's buttons lie inside their group box.
+  void VerifyNothingClipped() {
+    const QList<QWidget*> controls = dialog_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* widget : dialog_->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->isWindow()) continue;
+      const QString what = widget->objectName() + " " + widget->property("text").toString() +
+                           widget->property("title").toString();
+      const QRect inDialog(widget->mapTo(dialog_.get(), QPoint(0, 0)), widget->size());
+      QVERIFY2(dialog_->rect().contains(inDialog), qPrintable(what));
+      if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)) {
+        QVERIFY2(widget->sizeHint().width() <= widget->width(),
+                 qPrintable(what + QStringLiteral(": %1 > %2").arg(widget->sizeHint().width()).arg(widget->width())));
+        QVERIFY2(widget->fontMetrics().height() <= widget->height(), qPrintable(what));
+      }
+      if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) + 8 <= box->width(), qPrintable(what));
+        for (QWidget* child : box->findChildren<QRadioButton*>()) {
+          QVERIFY(box->rect().contains(child->geometry()));
+        }
+      }
+      if (controls.contains(widget)) {
+        for (QWidget* other : controls) {
+          QVERIFY2(other == widget || !other->isVisible() || !other->geometry().intersects(widget->geometry()),
+                   qPrintable(what + " overlaps " + other->objectName() + other->property("text").toString()));
+        }
+      }
+    }
+  }
 
  private slots:
   void init() {
@@ -254,33 +340,109 @@ class MainDialogTest : public QObject {
     QCOMPARE(s.paletteMode, 0);
   }
 
-  void layoutFitsTheScreenAndClipsNoText() {
-    // The whole window, with a generous allowance for the title bar and
-    // frame, fits a 1280 x 1024 screen.
-    QVERIFY2(dialog_->width() + 16 <= 1280 && dialog_->height() + 48 <= 1024,
+  void templateSizeFitsAndClipsNothing() {
+    dialog_->resize(dialog_->defaultSize());
+    QCOMPARE(dialog_->size(), dialog_->defaultSize());
+    // The whole window, with its title bar and frame, fits a 1280 x 1024
+    // screen at 96 dpi; it does not grow past the template's size.
+    QVERIFY2(dialog_->width() + kFrameWidth <= 1280 && dialog_->height() + kFrameHeight <= 1024,
              qPrintable(QStringLiteral("%1 x %2").arg(dialog_->width()).arg(dialog_->height())));
+    QCOMPARE(dialog_->maximumSize(), dialog_->defaultSize());
     // Template proportions: 351 x 500 dialog units, the preview frame 310 x 298.
     const QRect frame = Control<QWidget>(1001)->geometry();
     QVERIFY(frame.width() > dialog_->width() * 3 / 4);
     QVERIFY(frame.height() > dialog_->height() / 2);
+    VerifyNothingClipped();
+  }
 
+  void opensWithinTheScreen() {
+    // The dialog with its title bar and borders fits the screen's free area:
+    // at the template's size where there is room, lower where there is not
+    // (a 1280 x 720 logical screen with a 40 px panel, at 144 dpi or 2x).
+    const QScreen* screen = dialog_->screen();
+    const QRect available = screen->availableGeometry();
+    QVERIFY2(dialog_->width() + kFrameWidth <= available.width() &&
+                 dialog_->height() + kFrameHeight <= available.height(),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(dialog_->width()).arg(dialog_->height())
+                            .arg(available.width()).arg(available.height())));
+    if (dialog_->defaultSize().height() + kFrameHeight <= available.height()) {
+      QCOMPARE(dialog_->size(), dialog_->defaultSize());
+    }
+    VerifyNothingClipped();
+    QVERIFY(dialog_->grab().save(GrabPath("dialog_opened")));
+  }
+
+  void textIsNinePointsInAJapaneseFont() {
+    const QFont font = dialog_->font();
+    QCOMPARE(font.pointSize(), 9);
+    const QFontInfo shown(font);
+    QVERIFY2(QFontDatabase::families(QFontDatabase::Japanese).contains(shown.family()),
+             qPrintable(shown.family()));
+    // 9 points are 12 pixels at 96 dpi.
+    QCOMPARE(shown.pixelSize(), qRound(9 * dialog_->logicalDpiY() / 72.0));
     for (QWidget* widget : dialog_->findChildren<QWidget*>()) {
-      if (!widget->isVisible() || widget->isWindow()) continue;
-      const QRect inDialog(widget->mapTo(dialog_.get(), QPoint(0, 0)), widget->size());
-      QVERIFY2(dialog_->rect().contains(inDialog), qPrintable(widget->objectName()));
-      // Buttons and texts have room for their whole text.
-      if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)) {
-        QVERIFY2(widget->sizeHint().width() <= widget->width(),
-                 qPrintable(widget->objectName() + widget->property("text").toString() + QString(" %1 > %2").arg(widget->sizeHint().width()).arg(widget->width())));
-      }
-      if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-        QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) + 8 <= box->width(),
-                 qPrintable(box->title()));
-        for (QWidget* child : box->findChildren<QRadioButton*>()) {
-          QVERIFY(box->rect().contains(child->geometry()));
-        }
+      if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget) ||
+          qobject_cast<QGroupBox*>(widget)) {
+        QCOMPARE(QFontInfo(widget->font()).family(), shown.family());
+        QCOMPARE(widget->font().pointSize(), 9);
       }
     }
+    // The message boxes use the same font.
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(answerer.fonts.size(), 1);
+    QCOMPARE(QFontInfo(answerer.fonts[0]).family(), shown.family());
+    QCOMPARE(answerer.fonts[0].pointSize(), 9);
+  }
+
+  void smallestSizeShrinksOnlyThePreview() {
+    dialog_->resize(dialog_->defaultSize());
+    DropColourfulPicture();
+    const QList<QWidget*> controls = dialog_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QRect> before;
+    for (QWidget* control : controls) before << control->geometry();
+    QVERIFY(dialog_->grab().save(GrabPath("dialog_default")));
+
+    // As low as it goes: the width stays.
+    dialog_->resize(dialog_->width(), 1);
+    QCOMPARE(dialog_->size(), dialog_->minimumSize());
+    QCOMPARE(dialog_->width(), dialog_->defaultSize().width());
+    QVERIFY(dialog_->height() < dialog_->defaultSize().height());
+    // It fits a 1280 x 720 logical screen with a 40 px panel.
+    QVERIFY2(dialog_->width() + kFrameWidth <= 1280 && dialog_->height() + kFrameHeight <= 720 - 40,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog_->width()).arg(dialog_->height())));
+
+    const int shrink = dialog_->defaultSize().height() - dialog_->height();
+    QWidget* preview = Control<QWidget>(1001);
+    for (int i = 0; i < controls.size(); ++i) {
+      const QRect was = before[i];
+      const QRect now = controls[i]->geometry();
+      const QString what = controls[i]->objectName() + controls[i]->property("text").toString() +
+                           controls[i]->property("title").toString();
+      if (controls[i] == preview) {
+        // Lower by the whole shrink, its shape kept (to the pixel), still
+        // centred under the list.
+        QCOMPARE(now.top(), was.top());
+        QCOMPARE(now.height(), was.height() - shrink);
+        const double width = double(was.width()) * now.height() / was.height();
+        QVERIFY2(std::abs(now.width() - width) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(now.width()).arg(width)));
+        QVERIFY(std::abs(now.center().x() - was.center().x()) <= 1);
+      } else if (was.top() > before[controls.indexOf(preview)].bottom()) {
+        QVERIFY2(now == was.translated(0, -shrink), qPrintable(what));
+      } else {
+        QVERIFY2(now == was, qPrintable(what));
+      }
+    }
+    VerifyNothingClipped();
+    // The picture is still drawn in the top-left part of the frame.
+    const QImage window = dialog_->grab().toImage();
+    QVERIFY(window.save(GrabPath("dialog_smallest")));
+    QVERIFY(At(window, preview->geometry().topLeft() + QPoint(4, 4)) != QColor(0, 0, 0));
+    QCOMPARE(At(window, preview->geometry().bottomRight() - QPoint(4, 4)), QColor(0, 0, 0));
+
+    // And back to the template's places.
+    dialog_->resize(dialog_->defaultSize());
+    for (int i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->geometry(), before[i]);
   }
 
   void dropListsThreeFilesInOrderAndPreviewsTheFirst() {
@@ -325,19 +487,14 @@ class MainDialogTest : public QObject {
   }
 
   void dialogAfterADropLooksRight() {
-    // A colourful picture, saved as the dialog renders it for a look by eye.
-    const std::string path = dir_->File("sunset.bmp");
-    pixolo::test::WriteBytes(path, MakeBmp(320, 200, [](int x, int y) {
-                               return Rgb{uint8_t(255 - y), uint8_t(x * 255 / 319), uint8_t(y + 40)};
-                             }));
-    Drop({QString::fromStdString(path), WriteBmp("second.bmp", 64, 48, {0, 0, 0})});
+    dialog_->resize(dialog_->defaultSize());
+    DropColourfulPicture();
     const QImage window = dialog_->grab().toImage();
-    QVERIFY(window.save(PIXOLO_GRAB_PATH));
     // The picture sits in the top-left part of the frame, which is black
     // elsewhere.
     const QRect frame = Control<QWidget>(1001)->geometry();
-    QVERIFY(window.pixelColor(frame.topLeft() + QPoint(4, 4)) != QColor(0, 0, 0));
-    QCOMPARE(window.pixelColor(frame.bottomRight() - QPoint(4, 4)), QColor(0, 0, 0));
+    QVERIFY(At(window, frame.topLeft() + QPoint(4, 4)) != QColor(0, 0, 0));
+    QCOMPARE(At(window, frame.bottomRight() - QPoint(4, 4)), QColor(0, 0, 0));
   }
 
   void previewIsStretchedTopRowFirst() {
@@ -710,6 +867,363 @@ class MainDialogTest : public QObject {
     }
   }
 
+  void commandLineIsRead_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("files");
+    using Action = pixolo::DialogCommandLine::Action;
+    QTest::newRow("files") << QStringList{"a.bmp", "b c.bmp"} << int(Action::kRun) << QStringList{"a.bmp", "b c.bmp"};
+    QTest::newRow("help") << QStringList{"a.bmp", "--help", "-x"} << int(Action::kHelp) << QStringList{"a.bmp"};
+    QTest::newRow("version") << QStringList{"--version"} << int(Action::kVersion) << QStringList{};
+    QTest::newRow("unknown option") << QStringList{"a.bmp", "-x.bmp"} << int(Action::kUsageError) << QStringList{};
+    QTest::newRow("a lone dash is a file") << QStringList{"-"} << int(Action::kRun) << QStringList{"-"};
+    QTest::newRow("all files after --") << QStringList{"--", "-x.bmp", "--help", "--"} << int(Action::kRun)
+                                        << QStringList{"-x.bmp", "--help", "--"};
+  }
+
+  void commandLineIsRead() {
+    QFETCH(QStringList, args);
+    QFETCH(int, action);
+    QFETCH(QStringList, files);
+    std::vector<std::string> argv;
+    for (const QString& arg : args) argv.push_back(arg.toStdString());
+    const pixolo::DialogCommandLine line = pixolo::ParseDialogCommandLine(argv);
+    QCOMPARE(int(line.action), action);
+    QStringList parsed;
+    for (const std::string& file : line.files) parsed << QString::fromStdString(file);
+    QCOMPARE(parsed, files);
+    QCOMPARE(line.error.empty(), action != int(pixolo::DialogCommandLine::Action::kUsageError));
+  }
+
+  void commandLineFilesFillTheListInOrder_data() {
+    QTest::addColumn<QStringList>("args");   // run in the temporary folder
+    QTest::addColumn<QStringList>("names");  // the listed files, in that folder
+    QTest::newRow("blanks and Japanese names")
+        << QStringList{"b first.bmp", "日本語の 絵.bmp", "a.bmp"} << QStringList{"b first.bmp", "日本語の 絵.bmp", "a.bmp"};
+    QTest::newRow("leading dash after --")
+        << QStringList{"a.bmp", "--", "-x.bmp", "--help"} << QStringList{"a.bmp", "-x.bmp", "--help"};
+    QTest::newRow("leading dash behind a folder") << QStringList{"./-x.bmp", "sub/../a.bmp"}
+                                                  << QStringList{"-x.bmp", "a.bmp"};
+  }
+
+  void commandLineFilesFillTheListInOrder() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, names);
+    const QString folder = QString::fromStdString(dir_->path().string());
+    QVERIFY(QDir(folder).mkpath("sub"));
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i) expected << WriteBmp(names[i], 64 + 8 * i, 48, {255, 255, 255});
+    // Absolute paths are taken as they are.
+    args << expected.first();
+    expected << expected.first();
+
+    std::vector<std::string> argv;
+    for (const QString& arg : args) argv.push_back(QFile::encodeName(arg).toStdString());
+    const pixolo::DialogCommandLine line = pixolo::ParseDialogCommandLine(argv);
+    QCOMPARE(int(line.action), int(pixolo::DialogCommandLine::Action::kRun));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const QStringList paths = pixolo::FilesFromCommandLine(line.files);
+    QDir::setCurrent(previous);
+
+    dialog_->OpenFiles(paths);
+    QCOMPARE(ListedPaths(), expected);
+    QCOMPARE(FileListPaths(), expected);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(expected[0])));
+  }
+
+  void commandLineWithTooManyFilesIsRefused() {
+    std::vector<std::string> argv;
+    for (int i = 0; i < pixolo::FileList::kLimit; ++i) argv.push_back("many" + std::to_string(i) + ".bmp");
+    MessageBoxAnswerer answerer;
+    dialog_->OpenFiles(pixolo::FilesFromCommandLine(pixolo::ParseDialogCommandLine(argv).files));
+    QCOMPARE(answerer.texts, QStringList{QStringLiteral("ファイルが多過ぎます")});
+    QCOMPARE(Control<QListWidget>(1000)->count(), 0);
+    QCOMPARE(dialog_->fileList().count(), 0);
+  }
+
+  void programWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("display");     // DISPLAY names a display no server answers; else unset
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");      // the start of standard output
+    QTest::addColumn<int>("errLines");     // lines on standard error
+    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "Usage: pixolo [FILE]..." << 0;
+    QTest::newRow("version") << QStringList{"--version"} << false << 0 << "pixolo " PIXOLO_VERSION "\n" << 0;
+    QTest::newRow("help with a bad display") << QStringList{"a.bmp", "--help"} << true << 0 << "Usage:" << 0;
+    QTest::newRow("unreachable display") << QStringList{"a.bmp"} << true << 1 << "" << 1;
+    QTest::newRow("no display") << QStringList{} << false << 1 << "" << 1;
+    QTest::newRow("unknown option") << QStringList{"-x.bmp"} << false << 2 << "" << 2;
+  }
+
+  void programWithoutDisplay() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(int, errLines);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) environment.remove(name);
+    environment.insert("QT_QPA_PLATFORM", "");
+    if (display) environment.insert("DISPLAY", UnreachableDisplay());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(PIXOLO_PATH, args);
+    QVERIFY(program.waitForFinished(30000));
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    // It ends by itself, never by a signal.
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == exitCode, qPrintable(errors));
+    QVERIFY2(out.isEmpty() ? output.isEmpty() : output.startsWith(out),
+             qPrintable(QStringLiteral("[%1] [%2]").arg(output, errors)));
+    QCOMPARE(errors.count('\n'), errLines);
+    QVERIFY(errors.isEmpty() || errors.endsWith('\n'));
+    if (exitCode == 1) QVERIFY2(errors.startsWith("pixolo: cannot open a display: "), qPrintable(errors));
+    if (exitCode == 1 && display) QVERIFY2(errors.contains(UnreachableDisplay()), qPrintable(errors));
+  }
+
+  void ctrlOChoosesFiles() {
+    const QStringList files = {WriteBmp("b 二番.bmp", 72, 48, {255, 0, 0}), WriteBmp("a.bmp", 64, 48, {0, 0, 255}),
+                               WriteBmp("c.BMP", 80, 48, {0, 0, 0})};
+    pixolo::test::WriteBytes(dir_->File("notes.txt"), {'x'});
+    const QString folder = QString::fromStdString(dir_->path().string());
+    QStringList filters;
+    QStringList shown;
+    QStringList chosen;
+    // The chooser is answered as a user would: the folder typed into its
+    // name field and entered, two files clicked (the second with Ctrl), then
+    // its Open button.
+    auto answer = [&](QFileDialog* chooser) {
+      QCOMPARE(chooser->fileMode(), QFileDialog::ExistingFiles);
+      filters = chooser->nameFilters();
+      auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(edit != nullptr);
+      edit->setText(folder);
+      QTest::keyClick(edit, Qt::Key_Return);
+      QTRY_COMPARE(QFileInfo(chooser->directory().absolutePath()), QFileInfo(folder));
+      auto* view = chooser->findChild<QAbstractItemView*>("listView");
+      QVERIFY(view != nullptr);
+      QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+      QModelIndex first, second;
+      for (int row = 0; row < 3; ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        shown << index.data().toString();
+        if (shown.last() == "b 二番.bmp") first = index;
+        if (shown.last() == "a.bmp") second = index;
+      }
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(second).center());
+      chosen = chooser->selectedFiles();
+      chooser->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+    };
+    QTimer::singleShot(0, this, [&] {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (chooser == nullptr) return;
+      answer(chooser);
+      if (chooser->isVisible()) chooser->reject();  // a check failed: let the test end
+    });
+    QTest::keyClick(dialog_.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(filters, QStringList{QStringLiteral("画像 (*.bmp *.BMP)")});
+    shown.sort();
+    QCOMPARE(shown, QStringList({"a.bmp", "b 二番.bmp", "c.BMP"}));  // no notes.txt
+    QCOMPARE(QSet<QString>(chosen.begin(), chosen.end()), QSet<QString>({files[0], files[1]}));
+    // The list takes the chosen files in the chooser's order, and the
+    // preview shows the first.
+    QCOMPARE(ListedPaths(), chosen);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(chosen[0])));
+
+    // Cancelled, the chooser changes nothing.
+    QTimer::singleShot(0, this, [] {
+      if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) chooser->reject();
+    });
+    QTest::keyClick(dialog_.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(ListedPaths(), QStringList({files[0], files[1]}));
+  }
+
+  void ctrlVPastesFiles_data() {
+    QTest::addColumn<QString>("kind");  // "urls" or "text"
+    QTest::addColumn<QString>("content");  // %1 stands for the temporary folder
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("URL list") << "urls" << "" << QStringList{"b 二番.bmp", "a.bmp"};
+    QTest::newRow("file URIs as text")
+        << "text" << "file://%1/b%20%E4%BA%8C%E7%95%AA.bmp\r\nfile://%1/a.bmp\r\n" << QStringList{"b 二番.bmp", "a.bmp"};
+    QTest::newRow("paths as text") << "text" << "%1/b 二番.bmp\n\n  %1/a.bmp  \nhttps://example.org/c.bmp\n"
+                                   << QStringList{"b 二番.bmp", "a.bmp"};
+  }
+
+  void ctrlVPastesFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, content);
+    QFETCH(QStringList, names);
+    const QString folder = QString::fromStdString(dir_->path().string());
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i) expected << WriteBmp(names[i], 64 + 8 * i, 48, {255, 255, 255});
+    Drop({WriteBmp("before.bmp", 96, 48, {0, 0, 0})});
+
+    auto* mime = new QMimeData;
+    if (kind == "urls") {
+      QList<QUrl> urls;
+      for (const QString& path : expected) urls << QUrl::fromLocalFile(path);
+      mime->setUrls(urls);
+    } else {
+      mime->setText(content.arg(folder));
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+    Control<QListWidget>(1000)->setFocus();
+    QTest::keyClick(dialog_.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ListedPaths(), expected);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(expected[0])));
+
+    // In the colour count's field, Ctrl+V pastes text into the field.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1"));
+    QLineEdit* edit = Control<QComboBox>(1014)->lineEdit();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("41"));
+    QCOMPARE(ListedPaths(), expected);
+  }
+
+  void dropsNeverMove_data() {
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("modifiers");  // Shift proposes moving where moving is offered
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("copy") << int(Qt::CopyAction) << int(Qt::NoModifier) << true;
+    QTest::newRow("copy or move, move proposed") << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::ShiftModifier)
+                                                 << true;
+    QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::NoModifier) << false;
+    QTest::newRow("link only") << int(Qt::LinkAction) << int(Qt::NoModifier) << false;
+  }
+
+  void dropsNeverMove() {
+    QFETCH(int, offered);
+    QFETCH(int, modifiers);
+    QFETCH(bool, taken);
+    const QStringList before = {WriteBmp("before.bmp", 96, 48, {0, 0, 0})};
+    Drop(before);
+    const QString file = WriteBmp("dragged.bmp", 64, 48, {255, 255, 255});
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    const auto actions = Qt::DropActions(offered);
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    const QPoint at = Control<QWidget>(1001)->geometry().center();
+
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, keys);
+    // With Shift the drag proposes moving whenever it may.
+    if (keys == Qt::ShiftModifier) QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(dialog_.get(), &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    if (taken) QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, keys);
+    QApplication::sendEvent(dialog_.get(), &move);
+    QCOMPARE(move.isAccepted(), taken);
+    if (taken) QCOMPARE(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, keys);
+    QApplication::sendEvent(dialog_.get(), &drop);
+    QCOMPARE(drop.isAccepted(), taken);
+    if (taken) QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(ListedPaths(), taken ? QStringList{file} : before);
+  }
+
+  void controlsHaveAccessibleNames() {
+    auto name = [](QObject* object) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+      return face == nullptr ? QString() : face->text(QAccessible::Name);
+    };
+    QCOMPARE(name(Control<QListWidget>(1000)), QStringLiteral("ここにファイルをDROP"));
+    auto* combo = Control<QComboBox>(1014);
+    QCOMPARE(name(combo), QStringLiteral("使用色数"));
+    // Typing does not rename the box; its value is what was typed.
+    QTest::keyClicks(combo->lineEdit(), "3");
+    QCOMPARE(name(combo), QStringLiteral("使用色数"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("43"));
+    QCOMPARE(box->childCount(), 2);
+    QCOMPARE(box->child(1)->object(), combo->lineEdit());
+    QCOMPARE(box->indexOfChild(box->child(0)), 0);
+    QVERIFY(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    // Every control has a name: its text, its title or its caption.
+    for (const auto& control : pixolo::resources::kDialogControls) {
+      if (control.id != pixolo::resources::kNoId) {
+        QVERIFY2(!name(Control<QWidget>(control.id)).isEmpty(), qPrintable(QString::number(control.id)));
+      }
+    }
+    for (QWidget* widget : dialog_->findChildren<QWidget*>()) {
+      if (qobject_cast<QGroupBox*>(widget) || qobject_cast<QLabel*>(widget)) {
+        QVERIFY(!name(widget).isEmpty());
+      }
+    }
+    QVERIFY(!name(combo->lineEdit()).isEmpty());
+  }
+
+  void selectedEntryIsPreviewed() {
+    const QStringList files = {WriteBmp("one.bmp", 64, 48, {255, 255, 255}),
+                               WriteBmp("two.bmp", 72, 48, {255, 0, 0}),
+                               WriteBmp("three.bmp", 80, 48, {0, 0, 255})};
+    Drop(files);
+    auto* list = Control<QListWidget>(1000);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[0])));
+
+    // A click on the third entry previews it; an option change keeps it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QCOMPARE(dialog_->previewIndex(), 2);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[2])));
+    QCOMPARE(PreviewTopLeft(*dialog_), QColor(0, 0, 255));
+    dialog_->converter().previewBitmap.fill(0);
+    Click(1007);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[2])));
+    QTest::keyClicks(Control<QComboBox>(1014)->lineEdit(), "\b3");
+    QCOMPARE(dialog_->settings().colourCount, 3);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[2])));
+
+    // The arrow keys move the preview with the selection.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[1])));
+
+    // New files go back to the first entry, with no selection left.
+    Drop(files);
+    QCOMPARE(dialog_->previewIndex(), 0);
+    QCOMPARE(list->selectedItems().size(), 0);
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[0])));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    dialog_->OpenFiles({files[2], files[0]});
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[2])));
+    QCOMPARE(dialog_->previewIndex(), 0);
+
+    // The batch still shows each file it converts, whatever is selected.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(answerer.texts, QStringList{"終了しました"});
+    QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[0])));
+  }
+
+  void batchShowsProgress() {
+    QStringList files;
+    for (int i = 0; i < 3; ++i) files << WriteBmp(QStringLiteral("p%1.bmp").arg(i), 16 + 8 * i, 24, {0, 255, 0});
+    Drop(files);
+    QStringList titles;
+    QList<int> cursors;
+    PumpHook hook(*dialog_, files, [&](int) {
+      titles << dialog_->windowTitle();
+      cursors << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+    });
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(titles, QStringList({"Pixolo — 1 / 3", "Pixolo — 2 / 3", "Pixolo — 3 / 3"}));
+    QCOMPARE(cursors, QList<int>({Qt::BusyCursor, Qt::BusyCursor, Qt::BusyCursor}));
+    // Both are back before the message box comes up.
+    QCOMPARE(answerer.texts, QStringList{"終了しました"});
+    QCOMPARE(answerer.dialogTitles, QStringList{"Pixolo"});
+    QCOMPARE(answerer.overriddenCursors, 0);
+    QCOMPARE(dialog_->windowTitle(), QStringLiteral("Pixolo"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
   void exitWhileIdleClosesAtOnce() {
     MessageBoxAnswerer answerer;
     Click(1003);
@@ -721,6 +1235,8 @@ class MainDialogTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // The toolkit's own file chooser, which the tests can answer.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   pixolo::ConverterApp app(argc, argv);
   MainDialogTest test;
   return QTest::qExec(&test, argc, argv);

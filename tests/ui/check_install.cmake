@@ -1,0 +1,49 @@
+# cmake -DBUILD_DIR=build -DPREFIX=folder -P check_install.cmake
+# Installs the build into PREFIX (emptied first) and checks that each file
+# is where freedesktop.org and the FHS put it: programs,
+# desktop entry, AppStream description, icon theme sizes, man pages.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${errors}")
+endif()
+
+set(expected
+  bin/pixolo
+  bin/pixolo-convert
+  share/applications/io.github.pixolo.Pixolo.desktop
+  share/metainfo/io.github.pixolo.Pixolo.metainfo.xml
+  share/man/man1/pixolo.1
+  share/man/man1/pixolo-convert.1)
+foreach(file IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# One PNG per theme size, each as large as its folder says: the width and
+# height are the big-endian words at bytes 16 and 20 of a PNG file.
+foreach(size 16 24 32 48 64 128 256)
+  set(icon ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/pixolo.png)
+  if(NOT EXISTS ${icon})
+    message(FATAL_ERROR "icon not installed: ${icon}")
+  endif()
+  file(READ ${icon} signature LIMIT 8 HEX)
+  file(READ ${icon} dimensions OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING ${dimensions} 0 8 width_hex)
+  string(SUBSTRING ${dimensions} 8 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+    message(FATAL_ERROR "${icon}: not a ${size} x ${size} PNG (${width} x ${height})")
+  endif()
+endforeach()
+
+# The AppStream tools read the tree as a software centre would: the
+# description, the desktop entry it names and the icon that entry names.
+execute_process(COMMAND appstreamcli validate-tree --no-net ${PREFIX}
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "appstreamcli validate-tree: ${output}${errors}")
+endif()

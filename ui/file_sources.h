@@ -1,0 +1,28 @@
+// Where files for the list come from besides the command line: a drop, the
+// file chooser (Ctrl+O) and the clipboard (Ctrl+V).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QMimeData;
+
+namespace pixolo {
+
+// The name patterns of the pictures Pixolo reads, for the file chooser's
+// filter. One list, so that a new format is added in one place.
+inline constexpr const char* kPictureNamePatterns[] = {"*.bmp", "*.BMP"};
+
+// The file chooser's filter: "画像 (*.bmp *.BMP)".
+QString PictureFileFilter();
+
+// The local files among the URLs offered, in the order offered.
+QStringList LocalFiles(const QMimeData* mime);
+
+// The files on the clipboard: its URL list when it has one, otherwise its
+// text, one file per line, each a file URI ("file:///pics/a.bmp") or a path
+// (relative ones from the current folder, "~/" from the home folder).
+// Blank lines and URLs of other schemes are passed over.
+QStringList FilesFromClipboard(const QMimeData* mime);
+
+}  // namespace pixolo
