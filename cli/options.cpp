@@ -45,15 +45,15 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 every file converted, 1 a file failed, 2 usage error.\n";
 
-std::optional<int32_t> YesNo(const std::string& value) {
-  if (value == "yes") return 1;
-  if (value == "no") return 0;
+std::optional<bool> YesNo(const std::string& value) {
+  if (value == "yes") return true;
+  if (value == "no") return false;
   return std::nullopt;
 }
 
-std::optional<int32_t> OnOff(const std::string& value) {
-  if (value == "on") return 1;
-  if (value == "off") return 0;
+std::optional<bool> OnOff(const std::string& value) {
+  if (value == "on") return true;
+  if (value == "off") return false;
   return std::nullopt;
 }
 
@@ -79,8 +79,8 @@ std::optional<int32_t> Jobs(const std::string& value) {
   return n;
 }
 
-std::optional<int32_t> Method(const std::string& value) {
-  if (value.size() == 1 && value[0] >= 'A' && value[0] <= 'D') return value[0] - 'A';
+std::optional<PaletteMode> Method(const std::string& value) {
+  if (value.size() == 1 && value[0] >= 'A' && value[0] <= 'D') return static_cast<PaletteMode>(value[0] - 'A');
   return std::nullopt;
 }
 
@@ -146,16 +146,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
     std::optional<int32_t> number;
     if (name == "--interlace") {
-      if (!(number = OnOff(*value))) return UsageError("--interlace takes on or off");
-      settings.interlace = *number;
+      const std::optional<bool> on = OnOff(*value);
+      if (!on) return UsageError("--interlace takes on or off");
+      settings.interlace = *on;
     } else if (name == "--colours") {
       if (!(number = ColourCount(*value))) {
         return UsageError("--colours takes a number from 2 to 16, not '" + *value + "'");
       }
       settings.colourCount = *number;
     } else if (name == "--method") {
-      if (!(number = Method(*value))) return UsageError("--method takes A, B, C or D");
-      settings.paletteMode = *number;
+      const std::optional<PaletteMode> mode = Method(*value);
+      if (!mode) return UsageError("--method takes A, B, C or D");
+      settings.paletteMode = *mode;
     } else if (name == "--jobs" || name == "-j") {
       if (!(number = Jobs(*value))) {
         return UsageError("--jobs takes a number from 1 to 256, not '" + *value + "'");
@@ -165,12 +167,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (value->empty()) return UsageError("option '" + name + "' needs a folder");
       line.options.outputDir = *value;
     } else {
-      if (!(number = YesNo(*value))) return UsageError(name + " takes yes or no");
-      if (name == "--colour0-black") settings.colourZeroBlack = *number;
-      if (name == "--force-white") settings.forceWhite = *number;
-      if (name == "--intermediate") settings.intermediateColours = *number;
-      if (name == "--tiles") settings.tiles = *number;
-      if (name == "--check-bitmap") line.options.checkBitmap = *number == 1;
+      const std::optional<bool> yes = YesNo(*value);
+      if (!yes) return UsageError(name + " takes yes or no");
+      if (name == "--colour0-black") settings.colourZeroBlack = *yes;
+      if (name == "--force-white") settings.forceWhite = *yes;
+      if (name == "--intermediate") settings.intermediateColours = *yes;
+      if (name == "--tiles") settings.tiles = *yes;
+      if (name == "--check-bitmap") line.options.checkBitmap = *yes;
     }
   }
 

@@ -1,5 +1,7 @@
 // Reading the source bitmap: the extension rule, the acceptance rules, the
 // unpacking into the WorkGrid and the two bitmap headers.
+#include "engine/source_loader.h"
+
 #include <cstring>
 
 #include "engine/bitmap_header.h"
@@ -30,9 +32,9 @@ bool HasBmpExtension(const std::string& path) {
 
 }  // namespace
 
-std::string ImageConverter::LoadSource(const std::string& entry) {
-  width = 0;
-  height = 0;
+std::string LoadSource(const std::string& entry, bool interlace, ScratchPool& pool, PictureSize& size,
+                       WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap) {
+  size = {};
 
   // The entry is used as it is unless it ends in blanks: no copy is made
   // for the usual name.
@@ -43,7 +45,7 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
   const std::string& path = length != entry.size() ? trimmed : entry;
   if (!HasBmpExtension(path)) return messages::kNotBmp;
 
-  const ReadResult file = ReadWholeFile(pool_, path, 0);
+  const ReadResult file = ReadWholeFile(pool, path, 0);
   if (!file.message.empty()) return file.message;
   // Too short to hold a bitmap header: no field of it is read.
   if (file.length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
@@ -57,8 +59,9 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
 
   if (w % 4 != 0) return messages::kWidthNotMultipleOf4;
   if (w > kPlaneWidth) return messages::kWidthOver512;
-  if (settings_.interlace == 0 && h > kNonInterlacedMaxHeight) return messages::kHeightOver212;
-  if (settings_.interlace == 1 && h > kPlaneHeight) return messages::kHeightOver424;
+  if (h > (interlace ? kPlaneHeight : kNonInterlacedMaxHeight)) {
+    return interlace ? messages::kHeightOver424 : messages::kHeightOver212;
+  }
   if (w < kMinPictureSide || h < kMinPictureSide) return messages::kTooSmall;
   const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
   if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
@@ -82,8 +85,7 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
   WriteInt32(previewBitmap.data() + kWidthField, kPlaneWidth);
   WriteInt32(previewBitmap.data() + kHeightField, kPlaneHeight);
 
-  width = w;
-  height = h;
+  size = {w, h};
   return {};
 }
 

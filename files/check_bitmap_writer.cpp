@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "engine/bitmap_header.h"
 #include "engine/image_converter.h"
@@ -24,15 +25,17 @@ std::string CheckBitmapPath(const std::string& base) {
   return base.substr(0, nameStart) + "TEST_" + base.substr(nameStart) + ".bmp";
 }
 
-std::string StageCheckBitmap(ImageConverter& converter, const std::string& base,
+std::string StageCheckBitmap(const ImageConverter& converter, const std::string& base,
                              StagedFiles& staged) {
-  uint8_t* bitmap = converter.checkBitmap.data();
+  // The file is made in a buffer of its own from the loader's header.
+  const auto file = std::make_unique<BitmapBuffer>(converter.checkBitmap());
+  uint8_t* bitmap = file->data();
   const int32_t width = ReadInt32(bitmap + kWidthField);
   int64_t shown = ReadInt32(bitmap + kHeightField);
   // Without interlace the preview shows every source line twice.
   if (converter.settings().interlace == 0) shown *= 2;
   // Only a header that a successful conversion left describes rows inside
-  // the preview; anything else (a second run on one conversion) is refused.
+  // the preview; anything else is refused.
   if (width < 0 || width > kPlaneWidth || shown < 0 || shown > kPlaneHeight) {
     return messages::kCannotCreate;
   }
@@ -49,7 +52,7 @@ std::string StageCheckBitmap(ImageConverter& converter, const std::string& base,
   // The preview's display row r is its stored row 423 - r, so stored row
   // 424 - lines + j is display row lines - 1 - j: the top-left of the
   // preview, the right way up.
-  const uint8_t* preview = converter.previewBitmap.data() + kBitmapHeaderSize;
+  const uint8_t* preview = converter.previewBitmap().data() + kBitmapHeaderSize;
   for (int32_t j = 0; j < lines; ++j) {
     std::memcpy(bitmap + kBitmapHeaderSize + j * stride,
                 preview + (kPlaneHeight - lines + j) * kPreviewRowBytes,
@@ -59,7 +62,7 @@ std::string StageCheckBitmap(ImageConverter& converter, const std::string& base,
   return staged.Stage(CheckBitmapPath(base), bitmap, kBitmapHeaderSize + imageSize);
 }
 
-std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base) {
+std::string WriteCheckBitmap(const ImageConverter& converter, const std::string& base) {
   StagedFiles staged;
   const std::string message = StageCheckBitmap(converter, base, staged);
   if (!message.empty()) return message;

@@ -16,13 +16,13 @@ std::string CheckBitmapPath(const std::string& base);
 // Writes the check bitmap of the conversion just made: the top-left W x h'
 // dots of the preview, h' the picture height, doubled without interlace.
 // Its header is the source's with the height, file size, information header
-// size (40) and image size of this file. Runs once per conversion: it fills
-// the converter's CheckBitmap from the preview and sets its height in place.
-std::string WriteCheckBitmap(ImageConverter& converter, const std::string& base);
+// size (40) and image size of this file. The converter is not changed: the
+// same conversion written twice gives the same file.
+std::string WriteCheckBitmap(const ImageConverter& converter, const std::string& base);
 
 // The same file staged into `staged` (see StagedFiles), to be put in place by
 // its Commit.
-std::string StageCheckBitmap(ImageConverter& converter, const std::string& base,
+std::string StageCheckBitmap(const ImageConverter& converter, const std::string& base,
                              StagedFiles& staged);
 
 }  // namespace pixolo

@@ -33,14 +33,14 @@ void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
   page[4] = 0x76;
 
   for (int line = 0; line < kPageLines; ++line) {
-    const uint8_t* row = converter.indexPlane[2 * line + firstRow];
+    const uint8_t* row = converter.indexPlane()[2 * line + firstRow];
     uint8_t* out = page.data() + kPictureOffset + kLineBytes * line;
     for (int b = 0; b < kLineBytes; ++b) out[b] = PackDots(row + 4 * b);
   }
 
   // V9938 palette format: 0RRR0BBB, then 00000GGG.
   for (int k = 0; k < kStoredPaletteEntries; ++k) {
-    const auto& levels = converter.palette[static_cast<std::size_t>(k)].levels;
+    const auto& levels = converter.palette()[static_cast<std::size_t>(k)].levels;
     page[kPaletteOffset + 2 * k] = static_cast<uint8_t>(levels[0] * 16 + levels[2]);
     page[kPaletteOffset + 2 * k + 1] = static_cast<uint8_t>(levels[1]);
   }

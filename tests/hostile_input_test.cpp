@@ -217,9 +217,9 @@ TEST(HostileInput, UnusualNamesAndLinksReachThePicture) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(engine.Convert(path), "");
-    EXPECT_EQ(engine.converter->width, 8);
-    EXPECT_EQ(engine.converter->workGrid[0][7][kRed], 7 * 30);
-    EXPECT_EQ(engine.converter->workGrid[7][0][kGreen], 7 * 30);
+    EXPECT_EQ(engine.converter->width(), 8);
+    EXPECT_EQ(engine.converter->workGrid()[0][7][kRed], 7 * 30);
+    EXPECT_EQ(engine.converter->workGrid()[7][0][kGreen], 7 * 30);
   }
 }
 
@@ -274,13 +274,13 @@ TEST(HostileInput, FileShorterThanAHeaderIsRefusedBeforeItIsRead) {
     WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + size));
     EXPECT_EQ(engine.Convert(path), "変換できないフォーマットです");
     for (int i = 0; i < kBitmapHeaderSize; ++i) {
-      ASSERT_EQ(engine.converter->previewBitmap[i], 0) << "byte " << i;
-      ASSERT_EQ(engine.converter->checkBitmap[i], 0) << "byte " << i;
+      ASSERT_EQ(engine.converter->previewBitmap()[i], 0) << "byte " << i;
+      ASSERT_EQ(engine.converter->checkBitmap()[i], 0) << "byte " << i;
     }
   }
   WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + 54));
   EXPECT_EQ(engine.Convert(path), "変換できないフォーマットです");
-  EXPECT_EQ(engine.converter->width, 0);
+  EXPECT_EQ(engine.converter->width(), 0);
 }
 
 }  // namespace

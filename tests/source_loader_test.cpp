@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/image_converter.h"
+#include "engine/tile_fill.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "tests/test_support.h"
@@ -120,11 +121,11 @@ TEST_F(SourceLoaderTest, LongInformationHeaderIsAcceptedAndItsSizeFieldKept) {
   BmpHeader header = Header(12, 10);
   header.infoHeaderSize = 124;  // data right after: offset 138
   EXPECT_EQ(Load(MakeBmp(header, Grey)), "");
-  EXPECT_EQ(converter->width, 12);
-  EXPECT_EQ(converter->height, 10);
-  EXPECT_EQ(converter->workGrid[9][11][kGreen], 128);
-  const std::vector<uint8_t> check(converter->checkBitmap.begin(),
-                                   converter->checkBitmap.begin() + kBitmapHeaderSize);
+  EXPECT_EQ(converter->width(), 12);
+  EXPECT_EQ(converter->height(), 10);
+  EXPECT_EQ(converter->workGrid()[9][11][kGreen], 128);
+  const std::vector<uint8_t> check(converter->checkBitmap().begin(),
+                                   converter->checkBitmap().begin() + kBitmapHeaderSize);
   EXPECT_EQ(test::GetUint32(check, 14), 124u);
   EXPECT_EQ(test::GetUint32(check, 10), 54u);
 }
@@ -186,25 +187,25 @@ TEST_F(SourceLoaderTest, RowsAreUnpackedBottomUpIntoRedGreenBlue) {
   bytes[lastStoredRow + 1] = 20;
   bytes[lastStoredRow + 2] = 30;
   ASSERT_EQ(Load(bytes), "");
-  EXPECT_EQ(converter->workGrid[0][0][kRed], 30);
-  EXPECT_EQ(converter->workGrid[0][0][kGreen], 20);
-  EXPECT_EQ(converter->workGrid[0][0][kBlue], 10);
+  EXPECT_EQ(converter->workGrid()[0][0][kRed], 30);
+  EXPECT_EQ(converter->workGrid()[0][0][kGreen], 20);
+  EXPECT_EQ(converter->workGrid()[0][0][kBlue], 10);
   // The first stored row is the bottom row.
-  EXPECT_EQ(converter->workGrid[8][5][kRed], 5);
-  EXPECT_EQ(converter->workGrid[8][5][kGreen], 8);
-  EXPECT_EQ(converter->workGrid[8][5][kBlue], 13);
+  EXPECT_EQ(converter->workGrid()[8][5][kRed], 5);
+  EXPECT_EQ(converter->workGrid()[8][5][kGreen], 8);
+  EXPECT_EQ(converter->workGrid()[8][5][kBlue], 13);
   // Outside the picture everything stays zero.
-  EXPECT_EQ(converter->workGrid[9][0][kRed], 0);
-  EXPECT_EQ(converter->workGrid[0][8][kGreen], 0);
+  EXPECT_EQ(converter->workGrid()[9][0][kRed], 0);
+  EXPECT_EQ(converter->workGrid()[0][8][kGreen], 0);
 }
 
 TEST_F(SourceLoaderTest, HeaderCopiesOfAHundredBySixtyPicture) {
   std::vector<uint8_t> bytes = MakeBmp(100, 60, Grey);
   ASSERT_EQ(Load(bytes), "");
-  const std::vector<uint8_t> check(converter->checkBitmap.begin(),
-                                   converter->checkBitmap.begin() + kBitmapHeaderSize);
-  const std::vector<uint8_t> preview(converter->previewBitmap.begin(),
-                                     converter->previewBitmap.begin() + kBitmapHeaderSize);
+  const std::vector<uint8_t> check(converter->checkBitmap().begin(),
+                                   converter->checkBitmap().begin() + kBitmapHeaderSize);
+  const std::vector<uint8_t> preview(converter->previewBitmap().begin(),
+                                     converter->previewBitmap().begin() + kBitmapHeaderSize);
   EXPECT_EQ(test::GetUint32(check, 18), 100u);
   EXPECT_EQ(test::GetUint32(check, 22), 60u);
   EXPECT_EQ(test::GetUint32(check, 10), 54u);
@@ -223,18 +224,18 @@ TEST_F(SourceLoaderTest, HeaderCopiesOfAHundredBySixtyPicture) {
 TEST_F(SourceLoaderTest, FailedConversionLeavesThePlanesClear) {
   ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), "");
   EXPECT_EQ(Load(MakeBmp(513, 8, Grey)), messages::kWidthNotMultipleOf4);
-  EXPECT_EQ(converter->workGrid[100][100][kRed], 0);
-  EXPECT_EQ(converter->previewBitmap[0], 0);
-  EXPECT_EQ(converter->checkBitmap[0], 0);
+  EXPECT_EQ(converter->workGrid()[100][100][kRed], 0);
+  EXPECT_EQ(converter->previewBitmap()[0], 0);
+  EXPECT_EQ(converter->checkBitmap()[0], 0);
 }
 
 TEST_F(SourceLoaderTest, SmallPictureAfterALargeOneSeesNothingOfIt) {
   ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), "");
   ASSERT_EQ(Load(MakeBmp(8, 8, Grey)), "");
-  EXPECT_EQ(converter->workGrid[0][0][kRed], 128);
-  EXPECT_EQ(converter->workGrid[0][8][kRed], 0);
-  EXPECT_EQ(converter->workGrid[8][0][kRed], 0);
-  EXPECT_EQ(converter->workGrid[423][511][kBlue], 0);
+  EXPECT_EQ(converter->workGrid()[0][0][kRed], 128);
+  EXPECT_EQ(converter->workGrid()[0][8][kRed], 0);
+  EXPECT_EQ(converter->workGrid()[8][0][kRed], 0);
+  EXPECT_EQ(converter->workGrid()[423][511][kBlue], 0);
 }
 
 TEST_F(SourceLoaderTest, SourceBlockStaysInThePoolForTheCaller) {
@@ -251,7 +252,7 @@ TEST(PairThreshold, FollowsTheColourCount) {
   const int32_t expected[] = {255, 209, 181, 161, 147, 136, 127, 120,
                               114, 109, 104, 100, 96,  93,  90};
   for (int32_t count = 2; count <= 16; ++count) {
-    EXPECT_EQ(ImageConverter::PairThresholdFor(count), expected[count - 2]) << count;
+    EXPECT_EQ(PairThresholdFor(count), expected[count - 2]) << count;
   }
 }
 
@@ -259,7 +260,7 @@ TEST_F(SourceLoaderTest, ConvertComputesThePairThresholdEvenForARejectedFile) {
   settings.colourCount = 8;
   files.Assign({"not-a-bitmap.txt"});
   EXPECT_EQ(converter->Convert(0), messages::kNotBmp);
-  EXPECT_EQ(converter->pairThreshold, 127);
+  EXPECT_EQ(converter->pairThreshold(), 127);
 }
 
 }  // namespace
