@@ -10,8 +10,8 @@ namespace pixolo {
 namespace {
 
 // Two blocks of 16 bins at a time, their minima kept in registers.
-void LeastOfAvx2(const PaletteSearchSpace& space, const int32_t* colours,
-                                                 int32_t count, int32_t padded, int16_t* least) {
+void LeastOfAvx2(const PaletteSearchSpace& space, const int32_t* colours, int32_t count,
+                 int32_t padded, int16_t* least) {
   int32_t i = 0;
   for (; i + 32 <= padded; i += 32) {
     __m256i m0 = _mm256_set1_epi16(kNoColour), m1 = m0;
@@ -54,10 +54,9 @@ inline __m256i Load16(const int16_t* at) {
 // 2^15), two blocks of 16 bins at a time. A distance is at most 8191, so a
 // pair of products is below 2^29 and a lane of two blocks below 2^30.
 template <bool kHigh>
-int64_t TrialCostSplitAvx2(
-    const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
-    const int16_t* weightLow, const int16_t* weightHigh, int32_t padded, const int64_t* baseAfter,
-    int64_t saving, int64_t bestCost) {
+int64_t TrialCostSplitAvx2(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
+                           const int16_t* weightLow, const int16_t* weightHigh, int32_t padded,
+                           const int64_t* baseAfter, int64_t saving, int64_t bestCost) {
   const auto add = [&](__m128i both) {
     return _mm_cvtsi128_si64(both) + (kHigh ? _mm_extract_epi64(both, 1) << 15 : 0);
   };
@@ -91,8 +90,7 @@ int64_t TrialCostSplitAvx2(
 }
 
 // The weighted gains max(0, least - row) * w of 16 bins, in pairs.
-inline __m256i WeightedGain(__m256i least, const int16_t* row,
-                                                           __m256i w) {
+inline __m256i WeightedGain(__m256i least, const int16_t* row, __m256i w) {
   const __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(row));
   return _mm256_madd_epi16(_mm256_subs_epu16(least, d), w);
 }
@@ -100,9 +98,8 @@ inline __m256i WeightedGain(__m256i least, const int16_t* row,
 // Four colours at a time, sharing the loads of the fixed minimum and the
 // weights.
 void SavingsAvx2(const PaletteSearchSpace& space, const int16_t* scaledWeights,
-                                                 const int16_t* fixedMin, int32_t padded,
-                                                 const int32_t* colours, int32_t count,
-                                                 uint32_t* saving) {
+                 const int16_t* fixedMin, int32_t padded, const int32_t* colours, int32_t count,
+                 uint32_t* saving) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i roundUp = _mm256_set1_epi64x((int64_t{1} << kSavingShift) - 1);
   for (int32_t n = 0; n < count; n += 4) {
@@ -132,8 +129,8 @@ void SavingsAvx2(const PaletteSearchSpace& space, const int16_t* scaledWeights,
 // their mixes with another colour share red and green as well and differ in
 // blue only, so a mix's savings for all eight come from one aligned run of
 // eight savings, permuted by the blue map.
-void TrialSavingsAvx2(const uint32_t* saving, const MixMap* maps,
-                                                      int32_t mapCount, uint32_t* trialSaving) {
+void TrialSavingsAvx2(const uint32_t* saving, const MixMap* maps, int32_t mapCount,
+                      uint32_t* trialSaving) {
   constexpr int32_t kMaxMaps = 3 * (kPaletteEntries - 1);
   // Maps with the same blue part share one permutation: their runs are
   // added first and permuted once. order lists the maps group by group;
@@ -221,8 +218,7 @@ int32_t MostSavingAvx2(const uint32_t* trialSaving) {
   }
 }
 
-int32_t ListAtLeastAvx2(const uint32_t* trialSaving, uint32_t least,
-                                                       int32_t* out) {
+int32_t ListAtLeastAvx2(const uint32_t* trialSaving, uint32_t least, int32_t* out) {
   const __m256i bar = _mm256_set1_epi32(static_cast<int32_t>(least));
   int32_t count = 0;
   for (int32_t c = 0; c < kCubeColours; c += 8) {
@@ -236,9 +232,8 @@ int32_t ListAtLeastAvx2(const uint32_t* trialSaving, uint32_t least,
 
 // Eight own colours at a time: their indices added up from the three parts,
 // their savings gathered.
-int32_t SavingRowsAvx2(const OwnMaps& maps, const uint32_t* saving,
-                                                      int32_t c, const int16_t* table,
-                                                      int32_t padded, const int16_t** rows) {
+int32_t SavingRowsAvx2(const OwnMaps& maps, const uint32_t* saving, int32_t c, const int16_t* table,
+                       int32_t padded, const int16_t** rows) {
   const int32_t* red = maps.red[c >> 6];
   const int32_t* green = maps.green[(c >> 3) & 7];
   const int32_t* blue = maps.blue[c & 7];
@@ -265,8 +260,8 @@ int32_t SavingRowsAvx2(const OwnMaps& maps, const uint32_t* saving,
 
 // The terms of 16 bins at a time, each picked out of its 8-value table by a
 // byte shuffle.
-void BuildDistancesAvx2(const LiveBins& bins, int32_t count,
-                                                        int32_t padded, PaletteSearchSpace& space) {
+void BuildDistancesAvx2(const LiveBins& bins, int32_t count, int32_t padded,
+                        PaletteSearchSpace& space) {
   (void)count;
   alignas(32) int16_t term[3][8][kCubeColours];
   for (int32_t ch = 0; ch < 3; ++ch) {

@@ -6,22 +6,6 @@
 
 namespace pixolo {
 
-namespace {
-
-void LeastOfSse2(const PaletteSearchSpace& space, const int32_t* colours, int32_t count, int32_t padded,
-                 int16_t* least) {
-  for (int32_t i = 0; i < padded; i += 8) {
-    __m128i m = _mm_set1_epi16(kNoColour);
-    for (int32_t n = 0; n < count; ++n) {
-      m = _mm_min_epi16(
-          m, _mm_load_si128(reinterpret_cast<const __m128i*>(RowOf(space, colours[n], padded) + i)));
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(least + i), m);
-  }
-}
-
-}  // namespace
-
 int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32_t rowCount,
                       const int32_t* weights, int32_t padded, const int64_t* baseAfter,
                       int64_t saving, int64_t bestCost) {
@@ -49,6 +33,18 @@ int64_t TrialCostSse2(const int16_t* fixedMin, const int16_t* const* rows, int32
 }
 
 namespace {
+
+void LeastOfSse2(const PaletteSearchSpace& space, const int32_t* colours, int32_t count,
+                 int32_t padded, int16_t* least) {
+  for (int32_t i = 0; i < padded; i += 8) {
+    __m128i m = _mm_set1_epi16(kNoColour);
+    for (int32_t n = 0; n < count; ++n) {
+      m = _mm_min_epi16(
+          m, _mm_load_si128(reinterpret_cast<const __m128i*>(RowOf(space, colours[n], padded) + i)));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(least + i), m);
+  }
+}
 
 void SavingsSse2(const PaletteSearchSpace& space, const int16_t* scaledWeights,
                  const int16_t* fixedMin, int32_t padded, const int32_t* colours, int32_t count,

@@ -81,7 +81,7 @@ struct MixCandidate {
 };
 
 // Whether two entries' colours are close enough to be mixed.
-inline bool Mixable(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b,
+[[gnu::always_inline]] inline bool Mixable(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b,
                     int32_t pairThreshold) {
   for (int c = 0; c < 3; ++c) {
     const int32_t difference = a[c] > b[c] ? a[c] - b[c] : b[c] - a[c];

@@ -36,7 +36,8 @@ class CandidateTable {
     constexpr int32_t kSlots = 8192;
     int32_t seen[kSlots];
     for (int32_t& slot : seen) slot = -1;
-    ForEachMixCandidate(input, blocks, divisor, [&](const MixCandidate& candidate, const int32_t (&mix)[3]) {
+    // Each new colour is listed at its first candidate.
+    auto list = [&](const MixCandidate& candidate, const int32_t (&mix)[3]) {
       const int32_t key = mix[0] << 18 | mix[1] << 9 | mix[2];  // each at most 510
       uint32_t slot = (static_cast<uint32_t>(key) * 2654435761u) >> 19;
       while (seen[slot] >= 0 && seen[slot] != key) slot = (slot + 1) & (kSlots - 1);
@@ -44,14 +45,17 @@ class CandidateTable {
       seen[slot] = key;
       redGreen_[count_] = mix[0] | mix[1] << 16;
       blue_[count_] = mix[2];
-      mixes_[count_] = {static_cast<uint8_t>(candidate.first), static_cast<uint8_t>(candidate.second),
+      mixes_[count_] = {static_cast<uint8_t>(candidate.first),
+                        static_cast<uint8_t>(candidate.second),
                         static_cast<uint8_t>(candidate.level)};
       scaledRedGreen_[count_] = (mix[0] | mix[1] << 16) << 6;
       scaledBlue_[count_] = mix[2] << 6;
-      base_[count_] = static_cast<uint32_t>(mix[0] * mix[0] + mix[1] * mix[1] + mix[2] * mix[2]) * kPlaces +
-                      static_cast<uint32_t>(count_);
+      base_[count_] =
+          static_cast<uint32_t>(mix[0] * mix[0] + mix[1] * mix[1] + mix[2] * mix[2]) * kPlaces +
+          static_cast<uint32_t>(count_);
       ++count_;
-    });
+    };
+    ForEachMixCandidate(input, blocks, divisor, list);
     // Padding up to a multiple of eight with copies of the first candidate,
     // for the lists made straight from the table.
     for (int32_t n = count_; n < ((count_ + 7) & ~7); ++n) {
@@ -194,8 +198,8 @@ class CellLists {
       static_cast<int32_t>(sizeof(TileFillSpace::entries) / sizeof(uint16_t));
   static_assert(CandidateTable::kMaxCandidates < (1 << kLengthBits));
   static_assert(kEntries <= (1 << (32 - kLengthBits)));
-  static_assert(CellCount(510, 2) <= static_cast<int32_t>(sizeof(TileFillSpace::cells[0]) /
-                                                          sizeof(uint32_t)));
+  static_assert(CellCount(510, 2) <=
+                static_cast<int32_t>(sizeof(TileFillSpace::cells[0]) / sizeof(uint32_t)));
 
   // The entries are shared by the two searches' lists; `used` counts those
   // taken.

@@ -9,11 +9,10 @@
 // recorded when the palette search was already the fast one; they, and all
 // the others, have since been re-derived from the plain forms by the
 // recorder below, which gives every row as it stands here. To re-derive
-// them, run
-//   pixolo_tests --gtest_also_run_disabled_tests \
-//     --gtest_filter='ConversionGolden.DISABLED_RecordFromThePlainForms'
-// which prints each row as computed from the plain forms and checks it
-// against the table.
+// them, run pixolo_tests with --gtest_also_run_disabled_tests and
+// --gtest_filter=ConversionGolden.DISABLED_RecordFromThePlainForms: it
+// prints each row as computed from the plain forms and checks it against the
+// table.
 //
 // When a digest differs, the test converts the pictures again with the plain
 // forms and names the first plane and place where the engine differs.

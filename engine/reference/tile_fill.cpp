@@ -9,7 +9,7 @@ MixCandidate BestMix(const TileFillInput& input, const TileBlocks& blocks,
                      const int32_t (&target)[3], int32_t divisor) {
   MixCandidate best;
   int32_t bestError = std::numeric_limits<int32_t>::max();
-  ForEachMixCandidate(input, blocks, divisor, [&](const MixCandidate& candidate, const int32_t (&mix)[3]) {
+  auto compare = [&](const MixCandidate& candidate, const int32_t (&mix)[3]) {
     int32_t error = 0;
     for (int c = 0; c < 3; ++c) {
       const int32_t d = target[c] - mix[c];
@@ -19,7 +19,8 @@ MixCandidate BestMix(const TileFillInput& input, const TileBlocks& blocks,
       bestError = error;
       best = candidate;
     }
-  });
+  };
+  ForEachMixCandidate(input, blocks, divisor, compare);
   return best;
 }
 
