@@ -294,7 +294,7 @@ void BuildDistancesAvx2(const LiveBins& bins, int32_t count, int32_t padded,
 
 }  // namespace
 
-// The plain cost stands in for the split ones only for weights of 2^30 and
+// The SSE2 cost stands in for the split ones only for weights of 2^30 and
 // more, which no picture gives.
 const PaletteSearchKernels kAvx2PaletteSearchKernels = {
     .leastOf = LeastOfAvx2,

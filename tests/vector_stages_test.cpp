@@ -4,6 +4,7 @@
 // decide), for widths that do and do not fill whole vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
