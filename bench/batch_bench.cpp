@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/reference_pictures.h"
 #include "job/batch.h"
 #include "job/messages.h"
+#include "tests/support/pictures.h"
 
 namespace pixolo {
 namespace {
@@ -33,13 +33,13 @@ class BatchFolder {
     std::vector<std::string> paths;
     for (int n = 0; n < kBatchFiles; ++n) {
       const std::string path = (folder_ / ("picture" + std::to_string(n) + ".bmp")).string();
-      reference::WritePicture(path, reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight,
+      test::WritePicture(path, test::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight,
                               static_cast<uint32_t>(100 + n));
       paths.push_back(path);
     }
     files_.Assign(std::move(paths));
     // A small picture of 16 x 8 dots.
-    reference::WritePicture((folder_ / "small.bmp").string(), reference::PictureKind::kPhoto, 16, 8, 1);
+    test::WritePicture((folder_ / "small.bmp").string(), test::PictureKind::kPhoto, 16, 8, 1);
   }
   ~BatchFolder() {
     std::error_code ignored;
@@ -80,9 +80,9 @@ ConversionSettings Default() { return {}; }
 ConversionSettings SixteenColoursTilesCarry() {
   ConversionSettings s;
   s.colourCount = 16;
-  s.paletteMode = 2;
-  s.intermediateColours = 1;
-  s.tiles = 1;
+  s.paletteMode = PaletteMode::kC;
+  s.intermediateColours = true;
+  s.tiles = true;
   return s;
 }
 

@@ -1,5 +1,8 @@
 // Timings of a whole conversion and of every stage on a 512 x 424 photo-like
-// picture, and of the palette search beside its plain version.
+// picture, and of each fast stage beside its plain form
+// (engine/reference/) on the same input. Each plain benchmark also checks
+// that the fast stage gives the same result and fails (skips with an error)
+// when it does not.
 //
 // Counters: "allocs" is the number of operator new calls per iteration (the
 // source file's block comes from the scratch pool's allocator, not from
@@ -8,19 +11,30 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "bench/allocation_count.h"
-#include "bench/reference_palette_search.h"
-#include "bench/reference_pictures.h"
+#include "engine/colour_statistics.h"
 #include "engine/image_converter.h"
+#include "engine/local_contrast.h"
+#include "engine/mix_pair_table.h"
+#include "engine/pair_quantiser.h"
+#include "engine/palette_search.h"
+#include "engine/pattern_table.h"
+#include "engine/reference/local_contrast.h"
+#include "engine/reference/mix_pair_table.h"
+#include "engine/reference/pair_quantiser.h"
+#include "engine/reference/palette_search.h"
+#include "engine/reference/tile_fill.h"
+#include "engine/source_loader.h"
+#include "engine/tile_fill.h"
 #include "files/scratch_pool.h"
+#include "tests/support/pictures.h"
+#include "tests/support/stage_planes.h"
 
 namespace pixolo {
 namespace {
@@ -33,7 +47,7 @@ class PictureFile {
               ("pixolo-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     path_ = (folder_ / "photo.bmp").string();
-    reference::WritePicture(path_, reference::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, 7);
+    test::WritePicture(path_, test::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, 7);
   }
   ~PictureFile() {
     std::error_code ignored;
@@ -56,33 +70,28 @@ ConversionSettings Default() { return {}; }
 ConversionSettings SixteenColoursB() {
   ConversionSettings s;
   s.colourCount = 16;
-  s.paletteMode = 1;
+  s.paletteMode = PaletteMode::kB;
   return s;
 }
 
 ConversionSettings AllOptionsOn() {
   ConversionSettings s;
-  s.colourZeroBlack = 1;
-  s.forceWhite = 1;
-  s.intermediateColours = 1;
-  s.tiles = 1;
+  s.colourZeroBlack = true;
+  s.forceWhite = true;
+  s.intermediateColours = true;
+  s.tiles = true;
   return s;
 }
 
-ConversionSettings AllOptionsOnSixteenC() {
-  ConversionSettings s = AllOptionsOn();
-  s.colourCount = 16;
-  s.paletteMode = 2;
-  return s;
-}
-
-// All options with `colours` entries and colour making `mode` (0..3 = A..D).
-ConversionSettings AllOptionsOnWith(int32_t colours, int32_t mode) {
+// All options with `colours` entries and colour making `mode`.
+ConversionSettings AllOptionsOnWith(int32_t colours, PaletteMode mode) {
   ConversionSettings s = AllOptionsOn();
   s.colourCount = colours;
   s.paletteMode = mode;
   return s;
 }
+
+ConversionSettings AllOptionsOnSixteenC() { return AllOptionsOnWith(16, PaletteMode::kC); }
 
 // A converter that has converted the picture once with `settings`.
 struct Prepared {
@@ -98,6 +107,20 @@ struct Prepared {
   std::unique_ptr<ImageConverter> converter;
 };
 
+// The planes of a conversion of the picture with `settings`, for running
+// stages on their own.
+std::unique_ptr<test::StagePlanes> PlanesAfterConversion(const ConversionSettings& settings) {
+  const Prepared prepared(settings);
+  auto planes = std::make_unique<test::StagePlanes>();
+  planes->CopyFrom(*prepared.converter);
+  return planes;
+}
+
+void CountAllocations(benchmark::State& state, long before) {
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+}
+
 void BM_Convert(benchmark::State& state, ConversionSettings settings) {
   Prepared p(settings);
   const long before = bench::AllocationCount();
@@ -106,9 +129,8 @@ void BM_Convert(benchmark::State& state, ConversionSettings settings) {
     benchmark::DoNotOptimize(result);
     p.pool.Release();
   }
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
-  state.counters["passes"] = p.converter->firstSearchPasses;
+  CountAllocations(state, before);
+  state.counters["passes"] = p.converter->firstSearchPasses();
 }
 BENCHMARK_CAPTURE(BM_Convert, default, Default())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Convert, 16colours_B, SixteenColoursB())->Unit(benchmark::kMillisecond);
@@ -117,42 +139,61 @@ BENCHMARK_CAPTURE(BM_Convert, all_options_on_16colours_C, AllOptionsOnSixteenC()
     ->Unit(benchmark::kMillisecond);
 // The settings a sweep over colour counts and colour makings found slowest:
 // at 8 colours more pairs may be mixed than at 16.
-BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_C, AllOptionsOnWith(8, 2))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_D, AllOptionsOnWith(8, 3))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, all_options_on_16colours_D, AllOptionsOnWith(16, 3))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_C, AllOptionsOnWith(8, PaletteMode::kC))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_D, AllOptionsOnWith(8, PaletteMode::kD))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, all_options_on_16colours_D, AllOptionsOnWith(16, PaletteMode::kD))
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The palette search: the engine's and the plain one ("straightforward"),
+// which visits every bin as the loops are written or leaves out the bins of
+// weight 0.
 
 void BM_SearchPalette(benchmark::State& state, ConversionSettings settings) {
-  Prepared p(settings);
+  auto p = PlanesAfterConversion(settings);
+  PaletteSearchPasses passes;
   for (auto _ : state) {
-    p.converter->SearchPalette();
-    benchmark::DoNotOptimize(p.converter->palette);
+    passes = SearchPalette(p->histogram, p->distanceTable, p->PaletteSearch(), p->paletteSearchSpace,
+                           p->palette);
+    benchmark::DoNotOptimize(p->palette);
   }
-  state.counters["passes"] = p.converter->firstSearchPasses;
+  state.counters["passes"] = passes.first;
 }
+
 void BM_SearchPaletteStraightforward(benchmark::State& state, ConversionSettings settings,
                                      reference::BinVisit visit) {
-  Prepared p(settings);
-  reference::PaletteSearchResult result;
+  auto p = PlanesAfterConversion(settings);
+  Palette palette{};
+  PaletteSearchPasses passes;
   for (auto _ : state) {
-    result = reference::SearchPalette(p.converter->histogram, p.converter->distanceTable, settings, visit);
-    benchmark::DoNotOptimize(result);
+    passes = reference::SearchPalette(p->histogram, p->distanceTable, p->PaletteSearch(), palette, visit);
+    benchmark::DoNotOptimize(palette);
   }
-  state.counters["passes"] = result.firstSearchPasses;
+  state.counters["passes"] = passes.first;
+  const PaletteSearchPasses fastPasses = SearchPalette(
+      p->histogram, p->distanceTable, p->PaletteSearch(), p->paletteSearchSpace, p->palette);
+  for (int32_t i = 0; i < kPaletteEntries; ++i) {
+    if (p->palette[i].levels != palette[i].levels || p->palette[i].rgb8 != palette[i].rgb8) {
+      state.SkipWithError("the engine's palette differs from the plain search's");
+      return;
+    }
+  }
+  if (fastPasses != passes) state.SkipWithError("the engine's pass counts differ from the plain search's");
 }
-ConversionSettings FourColoursDefault() { return {}; }
-// "straightforward" visits every bin as the loops are written;
-// "straightforward_skip_empty" leaves out the bins of weight 0.
-BENCHMARK_CAPTURE(BM_SearchPalette, fast_4colours, FourColoursDefault())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_4colours, FourColoursDefault(),
+
+BENCHMARK_CAPTURE(BM_SearchPalette, fast_4colours, Default())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_4colours, Default(),
                   reference::BinVisit::kEvery)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_skip_empty_4colours,
-                  FourColoursDefault(), reference::BinVisit::kSkipEmpty)
+BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_skip_empty_4colours, Default(),
+                  reference::BinVisit::kSkipEmpty)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchPalette, fast_16colours_B, SixteenColoursB())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchPalette, fast_16colours_C_all_options, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchPalette, fast_8colours_C_all_options, AllOptionsOnWith(8, 2))
+BENCHMARK_CAPTURE(BM_SearchPalette, fast_8colours_C_all_options, AllOptionsOnWith(8, PaletteMode::kC))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_16colours_B, SixteenColoursB(),
                   reference::BinVisit::kEvery)
@@ -163,7 +204,9 @@ BENCHMARK_CAPTURE(BM_SearchPaletteStraightforward, straightforward_skip_empty_16
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1);
 
-// One stage at a time, on a converter that has just converted the picture.
+// ---------------------------------------------------------------------------
+// One stage at a time, on the planes a conversion of the picture left.
+
 enum class Stage {
   kClearPlanes,
   kLoadSource,
@@ -176,33 +219,103 @@ enum class Stage {
   kRenderPreview,
 };
 
+// Runs `stage` on `p`, the fast form or the plain one.
+void RunStage(Stage stage, bool plain, test::StagePlanes& p, ScratchPool& pool, BitmapBuffer& checkBitmap) {
+  const ConversionSettings& s = p.settings;
+  switch (stage) {
+    case Stage::kClearPlanes:
+      p.Clear();
+      checkBitmap.fill(0);
+      break;
+    case Stage::kLoadSource:
+      benchmark::DoNotOptimize(
+          LoadSource(PicturePath(), s.interlace, pool, p.size, p.workGrid, p.previewBitmap, checkBitmap));
+      pool.Release();
+      break;
+    case Stage::kMeasureContrast:
+      if (plain) {
+        reference::MeasureContrast(p.size, s.intermediateColours, p.workGrid, p.carryWeightPlane);
+      } else {
+        MeasureContrast(p.size, s.intermediateColours, p.workGrid, p.carryWeightPlane);
+      }
+      break;
+    case Stage::kBuildPatternTable: BuildPatternTable(s.interlace, p.patternTable); break;
+    case Stage::kBuildColourStatistics: BuildHistogram(p.workGrid, p.size, s.paletteMode, p.histogram); break;
+    case Stage::kBuildMixPairTable:
+      if (plain) {
+        reference::BuildMixPairTable(p.palette, s.colourCount, p.mixPairTable);
+      } else {
+        BuildMixPairTable(p.palette, s.colourCount, p.mixPairTable);
+      }
+      break;
+    case Stage::kFillTiles:
+      if (plain) {
+        reference::FillTiles(p.TileFill(), p.tilePlane);
+      } else {
+        FillTiles(p.TileFill(), p.tileFillSpace, p.tilePlane);
+      }
+      break;
+    case Stage::kQuantisePairs:
+      if (plain) {
+        reference::QuantisePairs(p.PairQuantiser(), p.indexPlane);
+      } else {
+        QuantisePairs(p.PairQuantiser(), p.indexPlane);
+      }
+      break;
+    case Stage::kRenderPreview: RenderPreview(p.indexPlane, p.palette, s.interlace, p.size, p.previewBitmap); break;
+  }
+}
+
 void BM_Stage(benchmark::State& state, Stage stage, ConversionSettings settings) {
-  Prepared p(settings);
-  ImageConverter& c = *p.converter;
+  auto p = PlanesAfterConversion(settings);
+  auto checkBitmap = std::make_unique<BitmapBuffer>();
+  ScratchPool pool;
   const long before = bench::AllocationCount();
   for (auto _ : state) {
-    switch (stage) {
-      case Stage::kClearPlanes: c.ClearPlanes(); break;
-      case Stage::kLoadSource:
-        benchmark::DoNotOptimize(c.LoadSource(PicturePath()));
-        p.pool.Release();
-        break;
-      case Stage::kMeasureContrast: c.MeasureContrast(); break;
-      case Stage::kBuildPatternTable: c.BuildPatternTable(); break;
-      case Stage::kBuildColourStatistics: c.BuildColourStatistics(); break;
-      case Stage::kBuildMixPairTable: c.BuildMixPairTable(); break;
-      case Stage::kFillTiles: c.FillTiles(); break;
-      case Stage::kQuantisePairs: c.QuantisePairs(); break;
-      case Stage::kRenderPreview: c.RenderPreview(); break;
-    }
+    RunStage(stage, false, *p, pool, *checkBitmap);
     benchmark::ClobberMemory();
   }
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+  CountAllocations(state, before);
 }
+
+// Whether the fast and the plain form of `stage` wrote the same.
+bool SameResult(Stage stage, const test::StagePlanes& fast, const test::StagePlanes& plain) {
+  switch (stage) {
+    case Stage::kMeasureContrast:
+      return std::memcmp(fast.workGrid, plain.workGrid, sizeof fast.workGrid) == 0 &&
+             std::memcmp(fast.carryWeightPlane, plain.carryWeightPlane, sizeof fast.carryWeightPlane) == 0;
+    case Stage::kBuildMixPairTable:
+      return std::memcmp(fast.mixPairTable, plain.mixPairTable, sizeof fast.mixPairTable) == 0;
+    case Stage::kFillTiles: return std::memcmp(fast.tilePlane, plain.tilePlane, sizeof fast.tilePlane) == 0;
+    case Stage::kQuantisePairs: return std::memcmp(fast.indexPlane, plain.indexPlane, sizeof fast.indexPlane) == 0;
+    default: return true;
+  }
+}
+
+// The plain form of a stage that has a fast one, and the check that both
+// give the same on this input.
+void BM_PlainStage(benchmark::State& state, Stage stage, ConversionSettings settings) {
+  auto plain = PlanesAfterConversion(settings);
+  auto fast = std::make_unique<test::StagePlanes>();
+  auto checkBitmap = std::make_unique<BitmapBuffer>();
+  ScratchPool pool;
+  // Both start from the planes as the stages before left them; the tile
+  // fill writes only the blocks it tiles.
+  std::memset(plain->tilePlane, 0, sizeof plain->tilePlane);
+  *fast = *plain;
+  for (auto _ : state) {
+    RunStage(stage, true, *plain, pool, *checkBitmap);
+    benchmark::ClobberMemory();
+  }
+  RunStage(stage, false, *fast, pool, *checkBitmap);
+  if (!SameResult(stage, *fast, *plain)) state.SkipWithError("the fast stage differs from its plain form");
+}
+
 BENCHMARK_CAPTURE(BM_Stage, ClearPlanes, Stage::kClearPlanes, Default())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, LoadSource, Stage::kLoadSource, Default())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, MeasureContrast, Stage::kMeasureContrast, AllOptionsOn())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, MeasureContrast, Stage::kMeasureContrast, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, BuildPatternTable, Stage::kBuildPatternTable, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
@@ -212,14 +325,26 @@ BENCHMARK_CAPTURE(BM_Stage, BuildColourStatistics_B, Stage::kBuildColourStatisti
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, BuildMixPairTable, Stage::kBuildMixPairTable, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, BuildMixPairTable, Stage::kBuildMixPairTable, AllOptionsOn())
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, BuildMixPairTable_16colours, Stage::kBuildMixPairTable, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, BuildMixPairTable_16colours, Stage::kBuildMixPairTable,
+                  AllOptionsOnSixteenC())
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, FillTiles, Stage::kFillTiles, AllOptionsOn())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, FillTiles, Stage::kFillTiles, AllOptionsOn())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, FillTiles_16colours, Stage::kFillTiles, AllOptionsOnSixteenC())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, FillTiles_16colours, Stage::kFillTiles, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, QuantisePairs, Stage::kQuantisePairs, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, QuantisePairs, Stage::kQuantisePairs, AllOptionsOn())
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, QuantisePairs_16colours, Stage::kQuantisePairs, AllOptionsOnSixteenC())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, QuantisePairs_16colours, Stage::kQuantisePairs, AllOptionsOnSixteenC())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, RenderPreview, Stage::kRenderPreview, Default())->Unit(benchmark::kMicrosecond);
 

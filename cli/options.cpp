@@ -136,11 +136,11 @@ std::optional<int32_t> Number(const std::string& value, int32_t low, int32_t hig
   return n;
 }
 
-// A..D as 0..3.
-std::optional<int32_t> Method(const std::string& value) {
+// A..D, either case.
+std::optional<PaletteMode> Method(const std::string& value) {
   if (value.size() != 1) return std::nullopt;
   const char letter = Lower(value)[0];
-  if (letter >= 'a' && letter <= 'd') return letter - 'a';
+  if (letter >= 'a' && letter <= 'd') return static_cast<PaletteMode>(letter - 'a');
   return std::nullopt;
 }
 
@@ -221,9 +221,9 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
       return {};
     }
     case kMethodOption: {
-      const std::optional<int32_t> mode = Method(value);
+      const std::optional<PaletteMode> mode = Method(value);
       if (!mode) return notThis("A, B, C or D");
-      settings.paletteMode = static_cast<decltype(settings.paletteMode)>(*mode);
+      settings.paletteMode = *mode;
       return {};
     }
     case kJobsOption: {

@@ -1,22 +1,18 @@
-// The distance table and the weighted histogram on the 512-colour cube.
-#include <cmath>
-#include <cstdlib>
+#include "engine/colour_statistics.h"
 
-#include "engine/image_converter.h"
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace pixolo {
 
 namespace {
 
-constexpr int32_t kModeB = 1;
-constexpr int32_t kModeC = 2;
-constexpr int32_t kModeD = 3;
-
 // The weight that replaces a bin's dot count.
-int32_t WeightOf(int32_t count, int32_t paletteMode) {
+int32_t WeightOf(int32_t count, PaletteMode mode) {
   const double x = static_cast<double>(count);
-  switch (paletteMode) {
-    case kModeB: {
+  switch (mode) {
+    case PaletteMode::kB: {
       // The fifth power is built by four multiplications, left to right.
       double power = x * x;
       power = power * x;
@@ -24,50 +20,53 @@ int32_t WeightOf(int32_t count, int32_t paletteMode) {
       power = power * x;
       return static_cast<int32_t>(std::log(power + 1.0) * 100.0);
     }
-    case kModeC:
+    case PaletteMode::kC:
       return static_cast<int32_t>(std::sqrt(x) * 100.0);
-    default:  // A and D weigh the raw count
-      return count;
+    case PaletteMode::kA:
+    case PaletteMode::kD:
+      break;
   }
+  return count;  // A and D weigh the raw count
 }
 
 }  // namespace
 
-void ImageConverter::BuildColourStatistics() {
-  const int32_t paletteMode = settings().paletteMode;
+DistanceMeasure DistanceMeasureOf(PaletteMode mode) {
+  return mode == PaletteMode::kD ? DistanceMeasure::kLevelSteps : DistanceMeasure::kFourthPowers;
+}
 
-  const int32_t kind = paletteMode == kModeD ? 1 : 0;
-  for (int32_t i = 0; i < kCubeColours && kind != distanceTableKind_; ++i) {
+void BuildDistanceTable(DistanceMeasure measure, DistanceTable& distanceTable) {
+  for (int32_t i = 0; i < kCubeColours; ++i) {
     const int32_t ri = i >> 6, gi = (i >> 3) & 7, bi = i & 7;
     for (int32_t j = 0; j < kCubeColours; ++j) {
       const int32_t dr = ri - (j >> 6);
       const int32_t dg = gi - ((j >> 3) & 7);
       const int32_t db = bi - (j & 7);
-      if (paletteMode == kModeD) {
+      if (measure == DistanceMeasure::kLevelSteps) {
         distanceTable[i][j] = std::abs(dr) + std::abs(dg) + std::abs(db);
       } else {
         distanceTable[i][j] = dr * dr * dr * dr + dg * dg * dg * dg + db * db * db * db;
       }
     }
   }
+}
 
-  distanceTableKind_ = kind;
-
+void BuildHistogram(const WorkGrid& workGrid, PictureSize size, PaletteMode mode,
+                    Histogram& histogram) {
   // Counted in four partial histograms, so that runs of one colour do not
   // wait on their own increments.
   int32_t partial[4][kCubeColours] = {};
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
+  for (int32_t y = 0; y < size.height; ++y) {
+    for (int32_t x = 0; x < size.width; ++x) {
       const int32_t* cell = workGrid[y][x];
       const int32_t bin = (cell[kRed] >> 5) * 64 + (cell[kGreen] >> 5) * 8 + (cell[kBlue] >> 5);
       ++partial[x & 3][bin];
     }
   }
   for (int32_t bin = 0; bin < kCubeColours; ++bin) {
-    histogram[bin] = partial[0][bin] + partial[1][bin] + partial[2][bin] + partial[3][bin];
+    const int32_t count = partial[0][bin] + partial[1][bin] + partial[2][bin] + partial[3][bin];
+    histogram[bin] = WeightOf(count, mode);
   }
-
-  for (int32_t& bin : histogram) bin = WeightOf(bin, paletteMode);
 }
 
 }  // namespace pixolo

@@ -1,9 +1,14 @@
 #include "engine/image_converter.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "engine/local_contrast.h"
+#include "engine/mix_pair_table.h"
+#include "engine/pair_quantiser.h"
+#include "engine/pattern_table.h"
+#include "engine/source_loader.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -60,31 +65,40 @@ ImageConverter::ImageConverter(const FileList& files, const ConversionSettings& 
     : files_(files), settings_(settings), pool_(pool) {}
 
 void ImageConverter::ClearPlanes() {
-  std::memset(workGrid, 0, sizeof workGrid);
-  std::memset(indexPlane, 0, sizeof indexPlane);
-  previewBitmap.fill(0);
-  checkBitmap.fill(0);
-  std::memset(tilePlane, 0, sizeof tilePlane);
-}
-
-int32_t ImageConverter::PairThresholdFor(int32_t colourCount) {
-  // Just below 256 * sqrt(2), so that 2 colours give 255 and 8 give 127.
-  return static_cast<int32_t>(362.03867136 / std::sqrt(static_cast<double>(colourCount)));
+  std::memset(workGrid_, 0, sizeof workGrid_);
+  std::memset(indexPlane_, 0, sizeof indexPlane_);
+  previewBitmap_.fill(0);
+  checkBitmap_.fill(0);
+  std::memset(tilePlane_, 0, sizeof tilePlane_);
 }
 
 LoadResult ImageConverter::Convert(int32_t index) {
+  const ConversionSettings& s = settings_;
   ClearPlanes();
-  pairThreshold = PairThresholdFor(settings_.colourCount);
-  const LoadResult loaded = LoadSource(files_.Entry(index));
+  pairThreshold_ = PairThresholdFor(s.colourCount);
+  const LoadResult loaded = LoadSource(files_.Entry(index), s.interlace, pool_, size_, workGrid_,
+                                       previewBitmap_, checkBitmap_);
   if (!loaded.ok()) return loaded;
-  MeasureContrast();
-  BuildPatternTable();
-  BuildColourStatistics();
-  SearchPalette();
-  BuildMixPairTable();
-  FillTiles();
-  QuantisePairs();
-  RenderPreview();
+
+  MeasureContrast(size_, s.intermediateColours, workGrid_, carryWeightPlane_);
+  BuildPatternTable(s.interlace, patternTable_);
+  const DistanceMeasure measure = DistanceMeasureOf(s.paletteMode);
+  if (distanceMeasure_ != measure) {
+    BuildDistanceTable(measure, distanceTable_);
+    distanceMeasure_ = measure;
+  }
+  BuildHistogram(workGrid_, size_, s.paletteMode, histogram_);
+  searchPasses_ = SearchPalette(histogram_, distanceTable_,
+                                {s.colourCount, s.colourZeroBlack, s.forceWhite},
+                                paletteSearchSpace_, palette_);
+  BuildMixPairTable(palette_, s.colourCount, mixPairTable_);
+  FillTiles({workGrid_, size_, s.tiles, s.interlace, s.colourCount, palette_, mixPairTable_,
+             patternTable_, pairThreshold_},
+            tileFillSpace_, tilePlane_);
+  QuantisePairs({workGrid_, carryWeightPlane_, tilePlane_, palette_, s.colourCount, s.interlace,
+                 size_},
+                indexPlane_);
+  RenderPreview(indexPlane_, palette_, s.interlace, size_, previewBitmap_);
   return {};
 }
 

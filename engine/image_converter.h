@@ -6,43 +6,44 @@
 // (std::make_unique) and keep it for the whole run; each Convert overwrites
 // the previous result. Several converters may run on different threads as
 // long as each has its own ScratchPool.
+//
+// Convert runs the stages in order; each stage is a function of its own
+// header that names what it reads and writes:
+//
+//   LoadSource             engine/source_loader.h      -> work grid colours, bitmap headers
+//   MeasureContrast        engine/local_contrast.h     -> work grid contrast, carry weights
+//   BuildPatternTable      engine/pattern_table.h      -> pattern table
+//   BuildDistanceTable,
+//   BuildHistogram         engine/colour_statistics.h  -> distance table, histogram
+//   SearchPalette          engine/palette_search.h     -> palette
+//   BuildMixPairTable      engine/mix_pair_table.h     -> mix-pair table
+//   FillTiles              engine/tile_fill.h          -> tile plane
+//   QuantisePairs,
+//   RenderPreview          engine/pair_quantiser.h     -> index plane, preview pixels
+//
+// The plain forms of the stages that have fast ones are in engine/reference/.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "files/file_error.h"
+#include "engine/colour_statistics.h"
+#include "engine/conversion_settings.h"
+#include "engine/palette_search.h"
+#include "engine/planes.h"
+#include "engine/source_loader.h"
+#include "engine/tile_fill.h"
 
 namespace pixolo {
 
 class ScratchPool;
-struct ReadResult;
 
-inline constexpr int kPlaneWidth = 512;
-inline constexpr int kPlaneHeight = 424;
-inline constexpr int kNonInterlacedMaxHeight = 212;
-inline constexpr int kMinPictureSide = 8;
-inline constexpr int kBitmapHeaderSize = 54;
-inline constexpr int kPreviewRowBytes = kPlaneWidth * 3;
-// 54-byte bitmap header followed by 512 x 424 pixels of 3 bytes: 651,318 bytes.
-inline constexpr int kBitmapBufferSize = kBitmapHeaderSize + kPlaneHeight * kPreviewRowBytes;
-inline constexpr int kPaletteEntries = 16;
-inline constexpr int kCubeColours = 512;  // 8 levels of red, green and blue
-
-// The user's seven options. The start values are the dialog's defaults.
-struct ConversionSettings {
-  int32_t interlace = 1;            // 1: up to 424 lines, two pages; 0: up to 212 lines, doubled
-  int32_t colourCount = 4;          // palette entries, 2..16
-  int32_t colourZeroBlack = 1;      // entry 0 stays black and is not searched
-  int32_t forceWhite = 0;           // put white into the palette when the search found none
-  int32_t intermediateColours = 0;  // carry part of a pair's first-dot error into its partner
-  int32_t tiles = 0;                // fill flat blocks with ordered-dither patterns
-  int32_t paletteMode = 0;          // 0..3 = colour making A..D
-};
+namespace test {
+struct ConverterPlanes;
+}
 
 // The paths of the last accepted drop, in the order they were delivered.
 class FileList {
@@ -60,58 +61,6 @@ class FileList {
   std::vector<std::string> paths_;
 };
 
-// The path the loader reads for a file list entry: the entry without the
-// white space at its end (space, tab, line feed, vertical tab, form feed,
-// carriage return); nothing is removed at the front.
-std::string_view SourcePath(std::string_view entry);
-
-// Why the loader refused a source, in the order its rules are checked.
-enum class LoadError : uint8_t {
-  kNone,
-  kNotBmp,               // the name does not end in ".bmp"
-  kUnreadable,           // the file could not be read; LoadResult::fileError says why
-  kWidthNotMultipleOf4,
-  kWidthOver512,
-  kHeightOver212,        // without interlace
-  kHeightOver424,        // with interlace
-  kTooSmall,             // narrower or lower than 8 dots
-  kUnsupportedFormat,    // not 24 bits, compressed, or shorter than its pixels
-};
-
-// The outcome of a conversion. Only loading the source can fail; once a
-// picture is accepted the conversion completes. A loader rule or a file
-// error converts to a result of its own.
-struct LoadResult {
-  LoadError error = LoadError::kNone;
-  FileError fileError = FileError::kNone;  // for kUnreadable
-
-  constexpr LoadResult() = default;
-  constexpr LoadResult(LoadError rule) : error(rule) {}
-  constexpr LoadResult(FileError file)
-      : error(file == FileError::kNone ? LoadError::kNone : LoadError::kUnreadable),
-        fileError(file) {}
-
-  constexpr bool ok() const { return error == LoadError::kNone; }
-  friend constexpr bool operator==(const LoadResult&, const LoadResult&) = default;
-};
-
-struct PaletteEntry {
-  std::array<int32_t, 3> levels{};  // red, green, blue, 0..7 (the V9938's 3-bit values)
-  std::array<int32_t, 3> rgb8{};    // level * 255 / 7 for each channel
-};
-
-// Cell components of the WorkGrid.
-enum WorkComponent { kRed = 0, kGreen = 1, kBlue = 2, kContrast = 3 };
-
-// 424 x 512 dots, each red, green, blue (0..255) and local contrast (1..255).
-using WorkGrid = int32_t[kPlaneHeight][kPlaneWidth][4];
-// One palette index per output dot.
-using IndexPlane = uint8_t[kPlaneHeight][kPlaneWidth];
-// One int per source dot.
-using DotPlane = int32_t[kPlaneHeight][kPlaneWidth];
-using BitmapBuffer = std::array<uint8_t, kBitmapBufferSize>;
-using Palette = std::array<PaletteEntry, kPaletteEntries>;
-
 class ImageConverter {
  public:
   // The converter reads `files` and `settings` at every Convert; their owner
@@ -128,108 +77,73 @@ class ImageConverter {
   static void operator delete(void* memory, std::size_t size);
 
   // Converts the file at `index` of the file list. Only loading can fail:
-  // then the result says why and the planes are left cleared.
+  // then the result says why, and the work grid, the index plane, the tile
+  // plane and both bitmaps are left all zero.
   LoadResult Convert(int32_t index);
 
-  // The stages of Convert, in the order it runs them. Public so that each can
-  // be exercised on its own.
-  void ClearPlanes();
-  static int32_t PairThresholdFor(int32_t colourCount);
-  LoadResult LoadSource(const std::string& entry);   // source_loader.cpp
-  // The part of LoadSource after the read: the acceptance rules, the
-  // unpacking into the WorkGrid and the two headers.
-  LoadResult UnpackSource(const ReadResult& file);   // source_loader.cpp
-  void MeasureContrast();                            // local_contrast.cpp
-  void BuildPatternTable();                          // pattern_table.cpp
-  void BuildColourStatistics();                      // colour_statistics.cpp
-  void SearchPalette();                              // palette_search.cpp
-  void BuildMixPairTable();                          // mix_pair_table.cpp
-  void FillTiles();                                  // tile_fill.cpp
-  void QuantisePairs();                              // pair_quantiser.cpp
-  void RenderPreview();                              // pair_quantiser.cpp
-
+  // The last conversion's results and the settings it read.
   const ConversionSettings& settings() const { return settings_; }
+  // Picture size as the loader accepted it; 0 after a refused file.
+  int32_t width() const { return size_.width; }
+  int32_t height() const { return size_.height; }
+  const IndexPlane& indexPlane() const { return indexPlane_; }
+  const Palette& palette() const { return palette_; }
+  // The preview: a bitmap file of 512 x 424 dots, the picture at its top left.
+  const BitmapBuffer& previewBitmap() const { return previewBitmap_; }
+  // The source's bitmap header with the data offset set to 54, as the loader
+  // left it; the pixel area is zero.
+  const BitmapBuffer& checkBitmap() const { return checkBitmap_; }
+  // Passes run by the palette search's first and second (forced-white) search;
+  // 0 when the second search did not run.
+  int32_t firstSearchPasses() const { return searchPasses_.first; }
+  int32_t secondSearchPasses() const { return searchPasses_.second; }
 
-  // Picture size as the loader accepted it.
-  int32_t width = 0;
-  int32_t height = 0;
+  // The stages' planes and tables as the last conversion left them.
+  const WorkGrid& workGrid() const { return workGrid_; }
+  const DotPlane& tilePlane() const { return tilePlane_; }
+  const DotPlane& carryWeightPlane() const { return carryWeightPlane_; }
+  const Histogram& histogram() const { return histogram_; }
+  const DistanceTable& distanceTable() const { return distanceTable_; }
+  const PatternTable& patternTable() const { return patternTable_; }
+  const MixPairTable& mixPairTable() const { return mixPairTable_; }
   // The tile fill's limit on the channel difference of two mixable entries.
-  int32_t pairThreshold = 0;
-  // Passes run by the palette search's first and second (forced-white) search
-  // in the last conversion; 0 when the second search did not run.
-  int32_t firstSearchPasses = 0;
-  int32_t secondSearchPasses = 0;
-
-  // Planes cleared by every conversion.
-  WorkGrid workGrid{};
-  IndexPlane indexPlane{};
-  BitmapBuffer previewBitmap{};  // bottom-up BGR pixels from byte 54
-  BitmapBuffer checkBitmap{};    // header from the source, pixels filled by the writer
-  DotPlane tilePlane{};          // 0, or 256 + the index the tile fill chose
-
-  // Tables rebuilt by the stages that own them.
-  DotPlane carryWeightPlane{};  // 0..254, in 256ths
-  Palette palette{};
-  int32_t histogram[kCubeColours]{};
-  // Built by the colour statistics only when the distance measure changes
-  // (mode D or not); written by nothing else.
-  int32_t distanceTable[kCubeColours][kCubeColours]{};
-  int32_t patternTable[17][16]{};
-  int32_t mixPairTable[kPaletteEntries][kPaletteEntries]{};
-
-  // Working space of the palette search, sized for every bin of the cube.
-  struct PaletteSearchSpace {
-    // Distances from every cube colour to the bins an entry search looks at,
-    // 16 bits wide, one row of n values per colour in turn (n the bin count
-    // padded to a multiple of 16, the padding 0).
-    alignas(32) int16_t binDistances[kCubeColours * kCubeColours];
-    alignas(32) int16_t scaledWeights[kCubeColours];  // bin weights, scaled to 12 bits, rounded up
-    alignas(32) int32_t weights[kCubeColours];        // bin weights as they are
-    int32_t binCount;
-  };
-  PaletteSearchSpace paletteSearchSpace{};
-  // Working space of the tile fill (tile_fill.cpp): for each of its two
-  // searches, cells of the target space, each with the list of candidates
-  // that can be nearest to a target in the cell, made on first use in each
-  // conversion (about 290 KB).
-  struct TileFillSpace {
-    uint32_t cells[2][4608];  // where a cell's list lies in `entries`; 0 until it is made
-    uint16_t entries[1 << 17];
-  };
-  TileFillSpace tileFillSpace{};
-  // Which vector instructions the stages may use (the results are the same
-  // with all of them): the best the processor has, SSE2 only, or none.
-  enum class VectorLevel { kBest, kSse2, kScalar };
-  VectorLevel vectorLevel = VectorLevel::kBest;
+  int32_t pairThreshold() const { return pairThreshold_; }
 
  private:
-  // The paletteMode kind (D or not) the distance table was last built for,
-  // -1 before the first build. The table depends on nothing else.
-  int32_t distanceTableKind_ = -1;
+  // The tests of the writers set a conversion's result by hand.
+  friend struct test::ConverterPlanes;
+
+  void ClearPlanes();
 
   const FileList& files_;
   const ConversionSettings& settings_;
   ScratchPool& pool_;
+
+  PictureSize size_;
+  int32_t pairThreshold_ = 0;
+  PaletteSearchPasses searchPasses_;
+
+  // Planes cleared by every conversion.
+  WorkGrid workGrid_{};
+  IndexPlane indexPlane_{};
+  BitmapBuffer previewBitmap_{};  // bottom-up BGR pixels from byte 54
+  BitmapBuffer checkBitmap_{};    // header from the source
+  DotPlane tilePlane_{};          // 0, or 256 + the index the tile fill chose
+
+  // Tables rebuilt by the stages that own them.
+  DotPlane carryWeightPlane_{};  // 0..254, in 256ths
+  Palette palette_{};
+  Histogram histogram_{};
+  // Built only when the distance measure changes; the measure it was last
+  // built for, none before the first build.
+  DistanceTable distanceTable_{};
+  std::optional<DistanceMeasure> distanceMeasure_;
+  PatternTable patternTable_{};
+  MixPairTable mixPairTable_{};
+
+  // The stages' working space.
+  PaletteSearchSpace paletteSearchSpace_{};
+  TileFillSpace tileFillSpace_{};
 };
-
-// ---- Results of a conversion, read-only ----
-// What the output writers and the job read of a finished conversion: const
-// access to its results, nothing that could change them.
-class ConversionResults {
- public:
-  explicit ConversionResults(const ImageConverter& converter) : converter_(converter) {}
-
-  int32_t width() const { return converter_.width; }
-  int32_t height() const { return converter_.height; }
-  const IndexPlane& indexPlane() const { return converter_.indexPlane; }
-  const Palette& palette() const { return converter_.palette; }
-  const BitmapBuffer& previewBitmap() const { return converter_.previewBitmap; }
-  const BitmapBuffer& checkBitmap() const { return converter_.checkBitmap; }
-  const ConversionSettings& settings() const { return converter_.settings(); }
-
- private:
-  const ImageConverter& converter_;
-};
-// ---- end of the results of a conversion ----
 
 }  // namespace pixolo

@@ -1,16 +1,11 @@
-// Which pairs of palette entries the tile fill may mix at every level.
-//
-// A pair whose colour difference reaches strictly beyond that of a pair of
-// used entries, in every channel and in the same direction, loses its flag
-// and may then be mixed only at the middle levels (the checkerboards); the
-// narrower pair is marked as mixable.
-#include <cstdint>
-
-#include "engine/image_converter.h"
+// The mix-pair table with the candidates of one reference pair taken all at
+// once, which the compiler can run on vectors; reference::BuildMixPairTable
+// takes them one by one.
+#include "engine/mix_pair_table.h"
 
 namespace pixolo {
 
-void ImageConverter::BuildMixPairTable() {
+void BuildMixPairTable(const Palette& palette, int32_t colourCount, MixPairTable& mixPairTable) {
   // Every ordered pair (a, b) of all 16 entries, the black entries past the
   // colour count included, as pair number 16 * a + b: its colour difference
   // channel by channel, the same negated, and its flag.
@@ -28,9 +23,8 @@ void ImageConverter::BuildMixPairTable() {
     }
   }
 
-  const int32_t count = settings_.colourCount;
-  for (int i = 0; i < count - 1; ++i) {
-    for (int j = i + 1; j < count; ++j) {
+  for (int i = 0; i < colourCount - 1; ++i) {
+    for (int j = i + 1; j < colourCount; ++j) {
       // A candidate passes when, in every channel, its difference lies
       // strictly beyond the reference's in the reference's direction:
       // D > ref where the reference is above 0, else D < ref, that is

@@ -4,7 +4,7 @@
 // entry; cell n is the dot on block line n / 4, column n % 4, and 1 means the
 // dot takes the second entry. The upper rows are the complements of the lower
 // ones, cell for cell.
-#include "engine/image_converter.h"
+#include "engine/pattern_table.h"
 
 namespace pixolo {
 
@@ -21,8 +21,8 @@ constexpr char kNonInterlacedPatterns[] = "0000000001000000010000010101101001011
 
 }  // namespace
 
-void ImageConverter::BuildPatternTable() {
-  if (settings_.interlace != 0) {
+void BuildPatternTable(bool interlace, PatternTable& patternTable) {
+  if (interlace) {
     for (int p = 0; p <= 9; ++p)
       for (int k = 0; k < 16; ++k) patternTable[p][k] = kInterlacedPatterns[16 * p + k] - '0';
     for (int p = 10; p <= 16; ++p)

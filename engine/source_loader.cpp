@@ -1,9 +1,10 @@
 // Reading the source bitmap: the extension rule, the acceptance rules, the
 // unpacking into the WorkGrid and the two bitmap headers.
+#include "engine/source_loader.h"
+
 #include <cstring>
 
 #include "engine/bitmap_header.h"
-#include "engine/image_converter.h"
 #include "files/whole_file.h"
 
 namespace pixolo {
@@ -36,9 +37,9 @@ std::string_view SourcePath(std::string_view entry) {
   return entry.substr(0, length);
 }
 
-LoadResult ImageConverter::LoadSource(const std::string& entry) {
-  width = 0;
-  height = 0;
+LoadResult LoadSource(const std::string& entry, bool interlace, ScratchPool& pool, PictureSize& size,
+                      WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap) {
+  size = {};
 
   const std::string_view path = SourcePath(entry);
   if (!HasBmpExtension(path)) return LoadError::kNotBmp;
@@ -46,15 +47,15 @@ LoadResult ImageConverter::LoadSource(const std::string& entry) {
   // The entry is read as it is unless it ends in blanks: no copy is made
   // for the usual name.
   const ReadResult file = path.size() == entry.size()
-                              ? ReadWholeFile(pool_, entry, 0)
-                              : ReadWholeFile(pool_, std::string(path), 0);
+                              ? ReadWholeFile(pool, entry, 0)
+                              : ReadWholeFile(pool, std::string(path), 0);
   if (file.error != FileError::kNone) return file.error;
-  return UnpackSource(file);
+  return UnpackSource(file, interlace, size, workGrid, previewBitmap, checkBitmap);
 }
 
-LoadResult ImageConverter::UnpackSource(const ReadResult& file) {
-  width = 0;
-  height = 0;
+LoadResult UnpackSource(const ReadResult& file, bool interlace, PictureSize& size,
+                        WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap) {
+  size = {};
   // Too short to hold a bitmap header: no field of it is read.
   if (file.length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
 
@@ -67,8 +68,9 @@ LoadResult ImageConverter::UnpackSource(const ReadResult& file) {
 
   if (w % 4 != 0) return LoadError::kWidthNotMultipleOf4;
   if (w > kPlaneWidth) return LoadError::kWidthOver512;
-  if (settings_.interlace == 0 && h > kNonInterlacedMaxHeight) return LoadError::kHeightOver212;
-  if (settings_.interlace == 1 && h > kPlaneHeight) return LoadError::kHeightOver424;
+  if (h > (interlace ? kPlaneHeight : kNonInterlacedMaxHeight)) {
+    return interlace ? LoadError::kHeightOver424 : LoadError::kHeightOver212;
+  }
   if (w < kMinPictureSide || h < kMinPictureSide) return LoadError::kTooSmall;
   const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
   if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
@@ -92,8 +94,7 @@ LoadResult ImageConverter::UnpackSource(const ReadResult& file) {
   WriteInt32(previewBitmap.data() + kWidthField, kPlaneWidth);
   WriteInt32(previewBitmap.data() + kHeightField, kPlaneHeight);
 
-  width = w;
-  height = h;
+  size = {w, h};
   return {};
 }
 

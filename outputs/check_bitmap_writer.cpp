@@ -30,13 +30,12 @@ std::vector<std::string> CheckBitmapWriter::Paths(const std::string& base,
 
 WriteResult CheckBitmapWriter::Stage(const ImageConverter& converter, const std::string& base,
                                      StagedFiles& staged) const {
-  const ConversionResults results(converter);
   const std::string path = CheckBitmapPath(base);
-  const uint8_t* sourceHeader = results.checkBitmap().data();
+  const uint8_t* sourceHeader = converter.checkBitmap().data();
   const int32_t width = ReadInt32(sourceHeader + kWidthField);
   int64_t shown = ReadInt32(sourceHeader + kHeightField);
   // Without interlace the preview shows every source line twice.
-  if (!results.settings().interlace) shown *= 2;
+  if (!converter.settings().interlace) shown *= 2;
   // Only the header of a successful conversion describes rows inside the
   // preview.
   if (width < 0 || width > kPlaneWidth || shown < 0 || shown > kPlaneHeight) {
@@ -57,7 +56,7 @@ WriteResult CheckBitmapWriter::Stage(const ImageConverter& converter, const std:
   // The preview's display row r is its stored row 423 - r, so stored row
   // 424 - lines + j is display row lines - 1 - j: the top-left of the
   // preview, the right way up.
-  const uint8_t* preview = results.previewBitmap().data() + kBitmapHeaderSize;
+  const uint8_t* preview = converter.previewBitmap().data() + kBitmapHeaderSize;
   for (int32_t j = 0; j < lines; ++j) {
     std::memcpy(file.data() + kBitmapHeaderSize + j * stride,
                 preview + (kPlaneHeight - lines + j) * kPreviewRowBytes,

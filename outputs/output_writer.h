@@ -1,6 +1,6 @@
 // The files made from a finished conversion. Each kind of output is one
 // OutputWriter: it names its files and stages them. Writers read the
-// converter's results through ConversionResults and never change it, so the
+// converter's results through its const accessors and never change it, so the
 // same conversion written twice gives the same files.
 #pragma once
 

@@ -23,21 +23,21 @@ uint8_t PackDots(const uint8_t* dots) {
   return static_cast<uint8_t>(sum & 0xFF);
 }
 
-void FillPage(const ConversionResults& results, int firstRow, PageBuffer& page) {
+void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
   // BSAVE header: identifier, start 0x0000, end 0x7687, execution 0x0000.
   page[0] = 0xFE;
   page[3] = 0x87;
   page[4] = 0x76;
 
   for (int line = 0; line < kPageLines; ++line) {
-    const uint8_t* row = results.indexPlane()[2 * line + firstRow];
+    const uint8_t* row = converter.indexPlane()[2 * line + firstRow];
     uint8_t* out = page.data() + kPictureOffset + kLineBytes * line;
     for (int b = 0; b < kLineBytes; ++b) out[b] = PackDots(row + 4 * b);
   }
 
   // V9938 palette format: 0RRR0BBB, then 00000GGG.
   for (int k = 0; k < kStoredPaletteEntries; ++k) {
-    const auto& levels = results.palette()[static_cast<std::size_t>(k)].levels;
+    const auto& levels = converter.palette()[static_cast<std::size_t>(k)].levels;
     page[kPaletteOffset + 2 * k] = static_cast<uint8_t>(levels[0] * 16 + levels[2]);
     page[kPaletteOffset + 2 * k + 1] = static_cast<uint8_t>(levels[1]);
   }
@@ -55,12 +55,11 @@ WriteResult PageImageWriter::Stage(const ImageConverter& converter, const std::s
                                    StagedFiles& staged) const {
   static_assert(kPictureOffset + kPageLines * kLineBytes + 3200 == kPaletteOffset);
   static_assert(kPaletteOffset + 2 * kStoredPaletteEntries == kPageImageSize);
-  const ConversionResults results(converter);
   std::array<PageBuffer, 2> pages{};
-  FillPage(results, 0, pages[0]);
-  FillPage(results, 1, pages[1]);
+  FillPage(converter, 0, pages[0]);
+  FillPage(converter, 1, pages[1]);
 
-  const std::vector<std::string> paths = Paths(base, results.settings());
+  const std::vector<std::string> paths = Paths(base, converter.settings());
   for (std::size_t page = 0; page < paths.size(); ++page) {
     const WriteResult result = staged.Stage(paths[page], pages[page].data(), kPageImageSize);
     if (!result.ok()) return result;

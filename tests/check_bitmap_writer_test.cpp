@@ -52,10 +52,11 @@ Rgb PreviewDot(int row, int column) {
 class CheckBitmapWriterTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
   void Prepare(const std::vector<uint8_t>& source) {
-    std::copy(source.begin(), source.begin() + 54, converter->checkBitmap.begin());
-    converter->checkBitmap[10] = 54;
-    converter->checkBitmap[11] = converter->checkBitmap[12] = converter->checkBitmap[13] = 0;
-    uint8_t* pixels = converter->previewBitmap.data() + 54;
+    BitmapBuffer& check = test::ConverterPlanes::checkBitmap(*converter);
+    std::copy(source.begin(), source.begin() + 54, check.begin());
+    check[10] = 54;
+    check[11] = check[12] = check[13] = 0;
+    uint8_t* pixels = test::ConverterPlanes::previewBitmap(*converter).data() + 54;
     for (int row = 0; row < 424; ++row) {
       for (int column = 0; column < 512; ++column) {
         const Rgb c = PreviewDot(row, column);
@@ -106,7 +107,7 @@ TEST_F(CheckBitmapWriterTest, InterlacedKeepsHeightAndShowsTopLeftOfPreview) {
 }
 
 TEST_F(CheckBitmapWriterTest, NotInterlacedDoublesHeightAndDescribesItsOwnSize) {
-  settings.interlace = 0;
+  settings.interlace = false;
   Prepare(100, 60);
   ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
@@ -118,13 +119,13 @@ TEST_F(CheckBitmapWriterTest, NotInterlacedDoublesHeightAndDescribesItsOwnSize) 
 }
 
 TEST_F(CheckBitmapWriterTest, FullSizeNotInterlacedIsTheWholePreview) {
-  settings.interlace = 0;
+  settings.interlace = false;
   Prepare(512, 212);
   ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 651318u);
   EXPECT_EQ(GetUint32(file, 22), 424u);
-  EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), converter->previewBitmap.begin() + 54));
+  EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), converter->previewBitmap().begin() + 54));
 }
 
 TEST_F(CheckBitmapWriterTest, LongSourceHeaderBecomesFortyBytesOtherFieldsCopied) {
@@ -162,10 +163,10 @@ TEST_F(CheckBitmapWriterTest, RealConversionWrittenThriceGivesTheSameFile) {
                return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
              }));
   files.Assign({dir.File("cat.bmp")});
-  settings.interlace = 0;
+  settings.interlace = false;
   ASSERT_EQ(converter->Convert(0), LoadError::kNone);
-  const ConversionResults results(*converter);
-  const std::vector<uint8_t> checkBitmap(results.checkBitmap().begin(), results.checkBitmap().end());
+  const BitmapBuffer& checkBitmap = converter->checkBitmap();
+  const std::vector<uint8_t> loaded(checkBitmap.begin(), checkBitmap.end());
   ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> file = ReadBytes(dir.File("TEST_cat.bmp"));
   ASSERT_EQ(file.size(), 36054u);
@@ -180,7 +181,7 @@ TEST_F(CheckBitmapWriterTest, RealConversionWrittenThriceGivesTheSameFile) {
     ASSERT_EQ(Write(dir.File(again)), FileError::kNone) << again;
     EXPECT_EQ(ReadBytes(dir.File("TEST_" + std::string(again) + ".bmp")), file) << again;
   }
-  EXPECT_TRUE(std::equal(checkBitmap.begin(), checkBitmap.end(), results.checkBitmap().begin()));
+  EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), checkBitmap.begin()));
 }
 
 TEST_F(CheckBitmapWriterTest, ReplacesOldCheckBitmap) {

@@ -1,49 +1,51 @@
+#include "engine/colour_statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
-constexpr int32_t kModeA = 0, kModeB = 1, kModeC = 2, kModeD = 3;
+constexpr PaletteMode kModeA = PaletteMode::kA, kModeB = PaletteMode::kB, kModeC = PaletteMode::kC,
+                      kModeD = PaletteMode::kD;
 
 struct Colour {
   int32_t r, g, b;
 };
 
-class ColourStatisticsTest : public ::testing::Test, protected test::ConverterFixture {
+class ColourStatisticsTest : public ::testing::Test {
  protected:
   // Puts a width x height picture into the work grid; `dot(x, y)` gives the
   // 8-bit colour of column x of row y.
   void SetPicture(int32_t w, int32_t h, const std::function<Colour(int32_t x, int32_t y)>& dot) {
-    converter->width = w;
-    converter->height = h;
+    planes->size = {w, h};
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
         const Colour c = dot(x, y);
-        converter->workGrid[y][x][kRed] = c.r;
-        converter->workGrid[y][x][kGreen] = c.g;
-        converter->workGrid[y][x][kBlue] = c.b;
+        planes->workGrid[y][x][kRed] = c.r;
+        planes->workGrid[y][x][kGreen] = c.g;
+        planes->workGrid[y][x][kBlue] = c.b;
       }
     }
   }
 
-  void Build(int32_t paletteMode) {
-    settings.paletteMode = paletteMode;
-    converter->BuildColourStatistics();
+  void Build(PaletteMode mode) {
+    BuildDistanceTable(DistanceMeasureOf(mode), planes->distanceTable);
+    BuildHistogram(planes->workGrid, planes->size, mode, planes->histogram);
   }
 
   int64_t HistogramTotal() const {
     int64_t total = 0;
-    for (int32_t bin : converter->histogram) total += bin;
+    for (int32_t bin : planes->histogram) total += bin;
     return total;
   }
+
+  std::unique_ptr<test::StagePlanes> planes = std::make_unique<test::StagePlanes>();
 };
 
 // Bins of the cube colours used below.
@@ -69,17 +71,17 @@ TEST_F(ColourStatisticsTest, WeighsSmallCountsByLogarithmAndSquareRoot) {
   };
   SetPicture(kPlaneWidth, kPlaneHeight, dot);
 
-  for (int32_t mode : {kModeB, kModeC}) {
-    SCOPED_TRACE(mode);
+  for (PaletteMode mode : {kModeB, kModeC}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     Build(mode);
     int32_t level = 1;
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.count);
-      EXPECT_EQ(converter->histogram[Bin(0, 0, level)], mode == kModeB ? c.weightB : c.weightC);
+      EXPECT_EQ(planes->histogram[Bin(0, 0, level)], mode == kModeB ? c.weightB : c.weightC);
       ++level;
     }
-    EXPECT_EQ(converter->histogram[Bin(0, 0, 0)], 0);  // an empty bin weighs nothing
-    EXPECT_EQ(converter->histogram[Bin(3, 3, 3)], 0);
+    EXPECT_EQ(planes->histogram[Bin(0, 0, 0)], 0);  // an empty bin weighs nothing
+    EXPECT_EQ(planes->histogram[Bin(3, 3, 3)], 0);
   }
 }
 
@@ -87,13 +89,14 @@ TEST_F(ColourStatisticsTest, WeighsAWholeLargestPictureOfOneColourInEveryMode) {
   SetPicture(kPlaneWidth, kPlaneHeight, [](int32_t, int32_t) { return Colour{100, 150, 200}; });
   const int32_t bin = Bin(3, 4, 6);
   struct Case {
-    int32_t mode, weight;
+    PaletteMode mode;
+    int32_t weight;
   };
   const Case kCases[] = {{kModeA, 217088}, {kModeB, 6144}, {kModeC, 46592}, {kModeD, 217088}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     Build(c.mode);
-    EXPECT_EQ(converter->histogram[bin], c.weight);
+    EXPECT_EQ(planes->histogram[bin], c.weight);
     EXPECT_EQ(HistogramTotal(), c.weight);  // every other bin is 0
   }
 }
@@ -112,7 +115,7 @@ TEST_F(ColourStatisticsTest, TakesTheLevelFromTheTopThreeBitsOfEachChannel) {
     SCOPED_TRACE(c.bin);
     SetPicture(8, 8, [&](int32_t, int32_t) { return c.colour; });
     Build(kModeA);
-    EXPECT_EQ(converter->histogram[c.bin], 64);
+    EXPECT_EQ(planes->histogram[c.bin], 64);
     EXPECT_EQ(HistogramTotal(), 64);
   }
 }
@@ -121,10 +124,10 @@ TEST_F(ColourStatisticsTest, CountsOnlyThePicturesOwnArea) {
   // Colour the whole grid white, then lay a 100 x 60 black picture over it.
   SetPicture(kPlaneWidth, kPlaneHeight, [](int32_t, int32_t) { return Colour{255, 255, 255}; });
   SetPicture(100, 60, [](int32_t, int32_t) { return Colour{0, 0, 0}; });
-  for (int32_t mode : {kModeA, kModeD}) {
+  for (PaletteMode mode : {kModeA, kModeD}) {
     Build(mode);
-    EXPECT_EQ(converter->histogram[Bin(0, 0, 0)], 6000);
-    EXPECT_EQ(converter->histogram[Bin(7, 7, 7)], 0);
+    EXPECT_EQ(planes->histogram[Bin(0, 0, 0)], 6000);
+    EXPECT_EQ(planes->histogram[Bin(7, 7, 7)], 0);
     EXPECT_EQ(HistogramTotal(), 6000);
   }
 }
@@ -142,11 +145,11 @@ TEST_F(ColourStatisticsTest, MeasuresDistancesByFourthPowersOrAbsoluteDifference
       {Bin(0, 7, 0), Bin(7, 0, 0), 4802, 14},
   };
   SetPicture(8, 8, [](int32_t, int32_t) { return Colour{0, 0, 0}; });
-  for (int32_t mode : {kModeA, kModeB, kModeC, kModeD}) {
-    SCOPED_TRACE(mode);
+  for (PaletteMode mode : {kModeA, kModeB, kModeC, kModeD}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     Build(mode);
     for (const Case& c : kCases) {
-      EXPECT_EQ(converter->distanceTable[c.row][c.column],
+      EXPECT_EQ(planes->distanceTable[c.row][c.column],
                 mode == kModeD ? c.absolute : c.fourthPowers);
     }
   }
@@ -154,18 +157,18 @@ TEST_F(ColourStatisticsTest, MeasuresDistancesByFourthPowersOrAbsoluteDifference
 
 TEST_F(ColourStatisticsTest, DistanceTableIsSymmetricWithAZeroDiagonal) {
   SetPicture(8, 8, [](int32_t, int32_t) { return Colour{0, 0, 0}; });
-  for (int32_t mode : {kModeA, kModeD}) {
-    SCOPED_TRACE(mode);
+  for (PaletteMode mode : {kModeA, kModeD}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     Build(mode);
     int32_t largest = 0;
     for (int32_t i = 0; i < kCubeColours; ++i) {
-      ASSERT_EQ(converter->distanceTable[i][i], 0);
+      ASSERT_EQ(planes->distanceTable[i][i], 0);
       for (int32_t j = 0; j < kCubeColours; ++j) {
-        ASSERT_EQ(converter->distanceTable[i][j], converter->distanceTable[j][i]);
+        ASSERT_EQ(planes->distanceTable[i][j], planes->distanceTable[j][i]);
         if (i != j) {
-          ASSERT_GT(converter->distanceTable[i][j], 0);
+          ASSERT_GT(planes->distanceTable[i][j], 0);
         }
-        if (converter->distanceTable[i][j] > largest) largest = converter->distanceTable[i][j];
+        if (planes->distanceTable[i][j] > largest) largest = planes->distanceTable[i][j];
       }
     }
     EXPECT_EQ(largest, mode == kModeD ? 21 : 7203);

@@ -1,23 +1,49 @@
-// Whole conversions compared against digests recorded from the engine as
-// first written (every stage as plain loops, the palette search trying every
-// trial colour in full): the quicker stages must give the same bytes in every
-// plane, including the zeros around a smaller picture after a larger one.
+// Whole conversions compared against recorded digests of every plane: the
+// engine's fast stages must give the same bytes in every plane as the plain
+// forms of the stages (engine/reference/), including the zeros around a
+// smaller picture after a larger one.
+//
+// Where the rows come from: the first twelve were recorded from the engine
+// as first written, every stage as plain loops and the palette search trying
+// every trial colour in full. The last six, with the tile fill, were first
+// recorded when the palette search was already the fast one; they, and all
+// the others, have since been re-derived from the plain forms by the
+// recorder below, which gives every row as it stands here. To re-derive
+// them, run pixolo_tests with --gtest_also_run_disabled_tests and
+// --gtest_filter=ConversionGolden.DISABLED_RecordFromThePlainForms: it
+// prints each row as computed from the plain forms and checks it against the
+// table.
+//
+// When a digest differs, the test converts the pictures again with the plain
+// forms and names the first plane and place where the engine differs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
-#include "bench/reference_pictures.h"
+#include "engine/colour_statistics.h"
 #include "engine/image_converter.h"
+#include "engine/pair_quantiser.h"
+#include "engine/pattern_table.h"
+#include "engine/reference/local_contrast.h"
+#include "engine/reference/mix_pair_table.h"
+#include "engine/reference/pair_quantiser.h"
+#include "engine/reference/palette_search.h"
+#include "engine/reference/tile_fill.h"
+#include "engine/source_loader.h"
+#include "engine/tile_fill.h"
 #include "files/scratch_pool.h"
+#include "tests/support/pictures.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
-using reference::PictureKind;
+using test::PictureKind;
 
 uint64_t Fnv1a(const void* data, std::size_t size, uint64_t hash = 0xcbf29ce484222325ull) {
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -36,24 +62,137 @@ void PrintTo(const Digests& d, std::ostream* os) {
       << d.carryWeights << "ull, 0x" << d.palette << "ull}" << std::dec;
 }
 
-Digests DigestsOf(const ImageConverter& c) {
+// The planes of one conversion, the engine's or the plain forms'.
+struct Result {
+  PictureSize size;
+  const IndexPlane& indexPlane;
+  const BitmapBuffer& previewBitmap;
+  const BitmapBuffer& checkBitmap;
+  const WorkGrid& workGrid;
+  const DotPlane& tilePlane;
+  const DotPlane& carryWeightPlane;
+  const Palette& palette;
+  PaletteSearchPasses passes;
+};
+
+Result ResultOf(const ImageConverter& c) {
+  return {{c.width(), c.height()}, c.indexPlane(), c.previewBitmap(), c.checkBitmap(),
+          c.workGrid(), c.tilePlane(), c.carryWeightPlane(), c.palette(),
+          {c.firstSearchPasses(), c.secondSearchPasses()}};
+}
+
+Digests DigestsOf(const Result& r) {
   Digests d{};
-  d.indexPlane = Fnv1a(c.indexPlane, sizeof c.indexPlane);
-  d.previewBitmap = Fnv1a(c.previewBitmap.data(), c.previewBitmap.size());
-  d.checkBitmap = Fnv1a(c.checkBitmap.data(), c.checkBitmap.size());
-  d.workGrid = Fnv1a(c.workGrid, sizeof c.workGrid);
-  d.tilePlane = Fnv1a(c.tilePlane, sizeof c.tilePlane);
+  d.indexPlane = Fnv1a(r.indexPlane, sizeof r.indexPlane);
+  d.previewBitmap = Fnv1a(r.previewBitmap.data(), r.previewBitmap.size());
+  d.checkBitmap = Fnv1a(r.checkBitmap.data(), r.checkBitmap.size());
+  d.workGrid = Fnv1a(r.workGrid, sizeof r.workGrid);
+  d.tilePlane = Fnv1a(r.tilePlane, sizeof r.tilePlane);
   // Outside the picture the carry weights keep what earlier pictures left.
   d.carryWeights = 0xcbf29ce484222325ull;
-  for (int32_t y = 0; y < c.height; ++y) {
-    d.carryWeights = Fnv1a(c.carryWeightPlane[y], sizeof(int32_t) * static_cast<std::size_t>(c.width),
+  for (int32_t y = 0; y < r.size.height; ++y) {
+    d.carryWeights = Fnv1a(r.carryWeightPlane[y], sizeof(int32_t) * static_cast<std::size_t>(r.size.width),
                            d.carryWeights);
   }
-  d.palette = Fnv1a(c.palette.data(), sizeof c.palette);
-  const int32_t passes[2] = {c.firstSearchPasses, c.secondSearchPasses};
+  d.palette = Fnv1a(r.palette.data(), sizeof r.palette);
+  const int32_t passes[2] = {r.passes.first, r.passes.second};
   d.palette = Fnv1a(passes, sizeof passes, d.palette);
   return d;
 }
+
+// Where `a` and `b` first differ, in the order of the digests; "" when they
+// do not.
+std::string FirstDifference(const Result& a, const Result& b) {
+  std::ostringstream where;
+  auto plane = [&](const char* name, const auto& x, const auto& y, int32_t width, int32_t cellSize) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&x);
+    const auto* q = reinterpret_cast<const uint8_t*>(&y);
+    for (std::size_t i = 0; i < sizeof x; ++i) {
+      if (p[i] == q[i]) continue;
+      const std::size_t cell = i / static_cast<std::size_t>(cellSize);
+      where << name << " at row " << cell / static_cast<std::size_t>(width) << ", column "
+            << cell % static_cast<std::size_t>(width);
+      return true;
+    }
+    return false;
+  };
+  auto bitmap = [&](const char* name, const BitmapBuffer& x, const BitmapBuffer& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i] == y[i]) continue;
+      where << name << " at byte " << i;
+      if (i >= kBitmapHeaderSize) {
+        const std::size_t stored = (i - kBitmapHeaderSize) / kPreviewRowBytes;
+        where << " (display row " << kPlaneHeight - 1 - static_cast<int64_t>(stored) << ", column "
+              << (i - kBitmapHeaderSize) % kPreviewRowBytes / 3 << ")";
+      }
+      return true;
+    }
+    return false;
+  };
+  if (plane("the index plane", a.indexPlane, b.indexPlane, kPlaneWidth, 1)) return where.str();
+  if (bitmap("the preview", a.previewBitmap, b.previewBitmap)) return where.str();
+  if (bitmap("the check bitmap", a.checkBitmap, b.checkBitmap)) return where.str();
+  if (plane("the work grid", a.workGrid, b.workGrid, kPlaneWidth, 4 * sizeof(int32_t))) return where.str();
+  if (plane("the tile plane", a.tilePlane, b.tilePlane, kPlaneWidth, sizeof(int32_t))) return where.str();
+  for (int32_t y = 0; y < a.size.height; ++y) {
+    for (int32_t x = 0; x < a.size.width; ++x) {
+      if (a.carryWeightPlane[y][x] == b.carryWeightPlane[y][x]) continue;
+      where << "the carry weights at row " << y << ", column " << x;
+      return where.str();
+    }
+  }
+  for (int32_t i = 0; i < kPaletteEntries; ++i) {
+    if (a.palette[i].levels != b.palette[i].levels || a.palette[i].rgb8 != b.palette[i].rgb8) {
+      where << "the palette at entry " << i;
+      return where.str();
+    }
+  }
+  if (a.passes != b.passes) {
+    where << "the pass counts, " << a.passes.first << " and " << a.passes.second << " instead of "
+          << b.passes.first << " and " << b.passes.second;
+  }
+  return where.str();
+}
+
+// A conversion made of the plain forms of the stages, in the order of
+// ImageConverter::Convert, over planes that carry over from one picture to
+// the next as the converter's do.
+class PlainConversion {
+ public:
+  void Convert(const std::string& path, const ConversionSettings& s) {
+    test::StagePlanes& p = *planes_;
+    p.settings = s;
+    p.Clear();
+    checkBitmap_->fill(0);
+    p.pairThreshold = PairThresholdFor(s.colourCount);
+    ASSERT_EQ(LoadSource(path, s.interlace, pool_, p.size, p.workGrid, p.previewBitmap, *checkBitmap_),
+              LoadError::kNone);
+    pool_.Release();
+    reference::MeasureContrast(p.size, s.intermediateColours, p.workGrid, p.carryWeightPlane);
+    BuildPatternTable(s.interlace, p.patternTable);
+    BuildDistanceTable(DistanceMeasureOf(s.paletteMode), p.distanceTable);
+    BuildHistogram(p.workGrid, p.size, s.paletteMode, p.histogram);
+    // Skipping the empty bins gives the same palette, only sooner.
+    passes_ = reference::SearchPalette(p.histogram, p.distanceTable, p.PaletteSearch(), p.palette,
+                                       reference::BinVisit::kSkipEmpty);
+    reference::BuildMixPairTable(p.palette, s.colourCount, p.mixPairTable);
+    reference::FillTiles(p.TileFill(), p.tilePlane);
+    reference::QuantisePairs(p.PairQuantiser(), p.indexPlane);
+    RenderPreview(p.indexPlane, p.palette, s.interlace, p.size, p.previewBitmap);
+  }
+
+  Result result() const {
+    const test::StagePlanes& p = *planes_;
+    return {p.size, p.indexPlane, p.previewBitmap, *checkBitmap_, p.workGrid, p.tilePlane,
+            p.carryWeightPlane, p.palette, passes_};
+  }
+
+ private:
+  std::unique_ptr<test::StagePlanes> planes_ = std::make_unique<test::StagePlanes>();
+  std::unique_ptr<BitmapBuffer> checkBitmap_ = std::make_unique<BitmapBuffer>();
+  PaletteSearchPasses passes_;
+  ScratchPool pool_;
+};
 
 struct Case {
   PictureKind kind;
@@ -63,10 +202,13 @@ struct Case {
   Digests expected;
 };
 
+// The settings in the order interlace, colours, colour 0 black, forced
+// white, intermediate colours, tiles, colour making (0..3 = A..D).
 ConversionSettings Options(int32_t interlace, int32_t colourCount, int32_t colourZeroBlack,
                            int32_t forceWhite, int32_t intermediateColours, int32_t tiles,
                            int32_t paletteMode) {
-  return {interlace, colourCount, colourZeroBlack, forceWhite, intermediateColours, tiles, paletteMode};
+  return {interlace != 0,           colourCount, colourZeroBlack != 0, forceWhite != 0,
+          intermediateColours != 0, tiles != 0,  static_cast<PaletteMode>(paletteMode)};
 }
 
 // Run in this order on one converter, so that later pictures are converted
@@ -119,8 +261,37 @@ bool AllZero(const void* data, std::size_t size) {
   return true;
 }
 
+// The pictures of the cases, written once into a scratch folder.
+class Pictures {
+ public:
+  Pictures() {
+    for (std::size_t n = 0; n < std::size(kCases); ++n) {
+      const Case& c = kCases[n];
+      test::WriteBytes(Path(n), test::MakePicture(c.kind, c.width, c.height, c.seed));
+    }
+  }
+  std::string Path(std::size_t n) const { return dir_.File("picture" + std::to_string(n) + ".bmp"); }
+  std::string Missing() const { return dir_.File("missing.bmp"); }
+
+ private:
+  test::TempDir dir_;
+};
+
+// Why case `n` of the engine's conversions, whose planes `engine` holds,
+// differs from its row: the plain forms convert cases 0 to n again.
+std::string Explain(std::size_t n, const Result& engine, const Pictures& pictures) {
+  PlainConversion plain;
+  for (std::size_t k = 0; k <= n; ++k) plain.Convert(pictures.Path(k), kCases[k].settings);
+  const std::string where = FirstDifference(engine, plain.result());
+  if (!where.empty()) return "the engine differs from the plain forms first in " + where;
+  std::ostringstream text;
+  text << "the plain forms give the engine's planes, so the row is not what they give now: ";
+  PrintTo(DigestsOf(plain.result()), &text);
+  return text.str();
+}
+
 TEST(ConversionGolden, EveryPlaneMatchesTheRecordedConversions) {
-  test::TempDir dir;
+  const Pictures pictures;
   FileList files;
   ConversionSettings settings;
   ScratchPool pool;
@@ -129,25 +300,42 @@ TEST(ConversionGolden, EveryPlaneMatchesTheRecordedConversions) {
   for (std::size_t n = 0; n < std::size(kCases); ++n) {
     const Case& c = kCases[n];
     SCOPED_TRACE(n);
-    const std::string path = dir.File("picture" + std::to_string(n) + ".bmp");
-    test::WriteBytes(path, reference::MakePicture(c.kind, c.width, c.height, c.seed));
-    files.Assign({path});
+    files.Assign({pictures.Path(n)});
     settings = c.settings;
     ASSERT_EQ(converter->Convert(0), LoadError::kNone);
-    EXPECT_EQ(DigestsOf(*converter), c.expected);
     pool.Release();
+    const Result result = ResultOf(*converter);
+    const Digests digests = DigestsOf(result);
+    EXPECT_EQ(digests, c.expected) << Explain(n, result, pictures);
 
     // A rejected file between two conversions leaves all five planes zero.
     if (n % 4 == 1) {
-      files.Assign({dir.File("missing.bmp")});
+      files.Assign({pictures.Missing()});
       ASSERT_EQ(converter->Convert(0), FileError::kNotFound);
-      EXPECT_TRUE(AllZero(converter->workGrid, sizeof converter->workGrid));
-      EXPECT_TRUE(AllZero(converter->indexPlane, sizeof converter->indexPlane));
-      EXPECT_TRUE(AllZero(converter->previewBitmap.data(), converter->previewBitmap.size()));
-      EXPECT_TRUE(AllZero(converter->checkBitmap.data(), converter->checkBitmap.size()));
-      EXPECT_TRUE(AllZero(converter->tilePlane, sizeof converter->tilePlane));
+      EXPECT_TRUE(AllZero(converter->workGrid(), sizeof converter->workGrid()));
+      EXPECT_TRUE(AllZero(converter->indexPlane(), sizeof converter->indexPlane()));
+      EXPECT_TRUE(AllZero(converter->previewBitmap().data(), converter->previewBitmap().size()));
+      EXPECT_TRUE(AllZero(converter->checkBitmap().data(), converter->checkBitmap().size()));
+      EXPECT_TRUE(AllZero(converter->tilePlane(), sizeof converter->tilePlane()));
       pool.Release();
     }
+  }
+}
+
+// The recorder: every row computed from the plain forms, printed as it
+// stands in the table and checked against it. Slow (the plain palette
+// search), so it runs only when asked for (see the top of the file).
+TEST(ConversionGolden, DISABLED_RecordFromThePlainForms) {
+  const Pictures pictures;
+  PlainConversion plain;
+  for (std::size_t n = 0; n < std::size(kCases); ++n) {
+    SCOPED_TRACE(n);
+    plain.Convert(pictures.Path(n), kCases[n].settings);
+    const Digests digests = DigestsOf(plain.result());
+    std::ostringstream row;
+    PrintTo(digests, &row);
+    std::printf("case %zu: %s\n", n, row.str().c_str());
+    EXPECT_EQ(digests, kCases[n].expected);
   }
 }
 

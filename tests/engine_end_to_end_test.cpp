@@ -76,33 +76,33 @@ TEST_P(EngineEndToEnd, BandPictureConvertsAsWorkedOut) {
 
   const std::array<int32_t, 3> black{0, 0, 0};
   const std::array<int32_t, 3> white{7, 7, 7};
-  EXPECT_EQ(converter->palette[0].levels, black);
-  EXPECT_EQ(converter->palette[1].levels, black);
-  EXPECT_EQ(converter->palette[2].levels, black);
-  EXPECT_EQ(converter->palette[3].levels, white);
-  EXPECT_EQ(converter->palette[3].rgb8, (std::array<int32_t, 3>{255, 255, 255}));
-  EXPECT_EQ(converter->firstSearchPasses, 2);
-  EXPECT_EQ(converter->secondSearchPasses, 0);
+  EXPECT_EQ(converter->palette()[0].levels, black);
+  EXPECT_EQ(converter->palette()[1].levels, black);
+  EXPECT_EQ(converter->palette()[2].levels, black);
+  EXPECT_EQ(converter->palette()[3].levels, white);
+  EXPECT_EQ(converter->palette()[3].rgb8, (std::array<int32_t, 3>{255, 255, 255}));
+  EXPECT_EQ(converter->firstSearchPasses(), 2);
+  EXPECT_EQ(converter->secondSearchPasses(), 0);
 
   const int outputRowsPerSourceRow = c.interlace ? 1 : 2;
   for (int row = 0; row < 8 * outputRowsPerSourceRow; ++row) {
     const int sourceRow = row / outputRowsPerSourceRow;
     for (int x = 0; x < 16; ++x) {
       const int expected = ExpectedIndex(x, sourceRow, c.intermediateColours != 0);
-      ASSERT_EQ(converter->indexPlane[row][x], expected) << "row " << row << " column " << x;
+      ASSERT_EQ(converter->indexPlane()[row][x], expected) << "row " << row << " column " << x;
       // The preview shows the same picture, display row 0 stored last.
       const std::size_t at = kBitmapHeaderSize + (kPlaneHeight - 1 - row) * kPreviewRowBytes + 3 * x;
       const uint8_t level = expected == 3 ? 255 : 0;
-      ASSERT_EQ(converter->previewBitmap[at], level) << "row " << row << " column " << x;
-      ASSERT_EQ(converter->previewBitmap[at + 2], level) << "row " << row << " column " << x;
+      ASSERT_EQ(converter->previewBitmap()[at], level) << "row " << row << " column " << x;
+      ASSERT_EQ(converter->previewBitmap()[at + 2], level) << "row " << row << " column " << x;
     }
   }
   // Nothing outside the picture.
-  EXPECT_EQ(converter->indexPlane[0][16], 0);
-  EXPECT_EQ(converter->indexPlane[8 * outputRowsPerSourceRow][12], 0);
+  EXPECT_EQ(converter->indexPlane()[0][16], 0);
+  EXPECT_EQ(converter->indexPlane()[8 * outputRowsPerSourceRow][12], 0);
   const std::size_t belowPicture =
       kBitmapHeaderSize + (kPlaneHeight - 1 - 8 * outputRowsPerSourceRow) * kPreviewRowBytes + 3 * 12;
-  EXPECT_EQ(converter->previewBitmap[belowPicture], 0);
+  EXPECT_EQ(converter->previewBitmap()[belowPicture], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EngineEndToEnd,

@@ -154,9 +154,9 @@ TEST(HostileInput, UnusualNamesAndLinksReachThePicture) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(engine.Convert(path), LoadError::kNone);
-    EXPECT_EQ(engine.converter->width, 8);
-    EXPECT_EQ(engine.converter->workGrid[0][7][kRed], 7 * 30);
-    EXPECT_EQ(engine.converter->workGrid[7][0][kGreen], 7 * 30);
+    EXPECT_EQ(engine.converter->width(), 8);
+    EXPECT_EQ(engine.converter->workGrid()[0][7][kRed], 7 * 30);
+    EXPECT_EQ(engine.converter->workGrid()[7][0][kGreen], 7 * 30);
   }
 }
 

@@ -7,8 +7,6 @@
 #include <memory>
 #include <ostream>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -23,24 +21,26 @@ constexpr Rgb kGrey116{116, 116, 116};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-class LocalContrastTest : public ::testing::Test, protected test::ConverterFixture {
+class LocalContrastTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    settings.intermediateColours = 1;
-  }
-
   // Loads a picture into the work grid the way the loader leaves it.
   void Load(int32_t width, int32_t height, const Picture& picture) {
-    converter->ClearPlanes();
-    converter->width = width;
-    converter->height = height;
+    planes->Clear();
+    planes->size = {width, height};
     for (int32_t a = 0; a < height; ++a) {
       for (int32_t b = 0; b < width; ++b) {
         const Rgb rgb = picture(a, b);
-        for (int c = 0; c < 3; ++c) converter->workGrid[a][b][c] = rgb[static_cast<std::size_t>(c)];
+        for (int c = 0; c < 3; ++c) planes->workGrid[a][b][c] = rgb[static_cast<std::size_t>(c)];
       }
     }
   }
+
+  void Measure(VectorLevel level) {
+    MeasureContrast(planes->size, intermediateColours, planes->workGrid, planes->carryWeightPlane, level);
+  }
+
+  bool intermediateColours = true;
+  std::unique_ptr<test::StagePlanes> planes = std::make_unique<test::StagePlanes>();
 };
 
 struct ContrastCase {
@@ -111,28 +111,34 @@ class ContrastCaseTest : public LocalContrastTest,
 
 TEST_P(ContrastCaseTest, ChannelValuesContrastAndWeight) {
   const ContrastCase& c = GetParam();
-  Load(16, 8, c.picture);
+  for (VectorLevel level : test::RunnableLevels()) {
+    SCOPED_TRACE(NameOf(level));
+    Load(16, 8, c.picture);
 
-  EXPECT_EQ(ContrastChannelValues(converter->workGrid, 16, 8, c.row, c.column), c.channelValues);
-  EXPECT_EQ(LocalContrastOf(c.channelValues), c.contrast);
+    EXPECT_EQ(ContrastChannelValues(planes->workGrid, 16, 8, c.row, c.column), c.channelValues);
+    EXPECT_EQ(LocalContrastOf(c.channelValues), c.contrast);
 
-  converter->MeasureContrast();
-  EXPECT_EQ(converter->workGrid[c.row][c.column][kContrast], c.contrast);
-  EXPECT_EQ(converter->carryWeightPlane[c.row][c.column], c.weight);
+    Measure(level);
+    EXPECT_EQ(planes->workGrid[c.row][c.column][kContrast], c.contrast);
+    EXPECT_EQ(planes->carryWeightPlane[c.row][c.column], c.weight);
+  }
 }
 
 TEST_P(ContrastCaseTest, WithoutIntermediateColoursEveryWeightIsZero) {
   const ContrastCase& c = GetParam();
-  settings.intermediateColours = 0;
-  Load(16, 8, c.picture);
-  for (auto& row : converter->carryWeightPlane) {
-    for (int32_t& cell : row) cell = 99;
-  }
+  intermediateColours = false;
+  for (VectorLevel level : test::RunnableLevels()) {
+    SCOPED_TRACE(NameOf(level));
+    Load(16, 8, c.picture);
+    for (auto& row : planes->carryWeightPlane) {
+      for (int32_t& cell : row) cell = 99;
+    }
 
-  converter->MeasureContrast();
-  EXPECT_EQ(converter->workGrid[c.row][c.column][kContrast], c.contrast);
-  for (int32_t a = 0; a < 8; ++a) {
-    for (int32_t b = 0; b < 16; ++b) ASSERT_EQ(converter->carryWeightPlane[a][b], 0) << a << "," << b;
+    Measure(level);
+    EXPECT_EQ(planes->workGrid[c.row][c.column][kContrast], c.contrast);
+    for (int32_t a = 0; a < 8; ++a) {
+      for (int32_t b = 0; b < 16; ++b) ASSERT_EQ(planes->carryWeightPlane[a][b], 0) << a << "," << b;
+    }
   }
 }
 
@@ -144,20 +150,22 @@ TEST_F(LocalContrastTest, WritesExactlyThePictureArea) {
   struct Size {
     int32_t width, height;
   };
-  for (const Size size : {Size{12, 9}, Size{8, 8}, Size{512, 424}}) {
-    Load(size.width, size.height, [](int32_t, int32_t) { return Rgb{7, 7, 7}; });
-    for (auto& row : converter->carryWeightPlane) {
-      for (int32_t& cell : row) cell = 77;
-    }
+  for (VectorLevel level : test::RunnableLevels()) {
+    for (const Size size : {Size{12, 9}, Size{8, 8}, Size{512, 424}}) {
+      Load(size.width, size.height, [](int32_t, int32_t) { return Rgb{7, 7, 7}; });
+      for (auto& row : planes->carryWeightPlane) {
+        for (int32_t& cell : row) cell = 77;
+      }
 
-    converter->MeasureContrast();
-    for (int32_t a = 0; a < kPlaneHeight; ++a) {
-      for (int32_t b = 0; b < kPlaneWidth; ++b) {
-        const bool inside = a < size.height && b < size.width;
-        ASSERT_EQ(converter->workGrid[a][b][kContrast], inside ? 1 : 0)
-            << size.width << "x" << size.height << " at " << a << "," << b;
-        ASSERT_EQ(converter->carryWeightPlane[a][b], inside ? 254 : 77)
-            << size.width << "x" << size.height << " at " << a << "," << b;
+      Measure(level);
+      for (int32_t a = 0; a < kPlaneHeight; ++a) {
+        for (int32_t b = 0; b < kPlaneWidth; ++b) {
+          const bool inside = a < size.height && b < size.width;
+          ASSERT_EQ(planes->workGrid[a][b][kContrast], inside ? 1 : 0)
+              << NameOf(level) << ", " << size.width << "x" << size.height << " at " << a << "," << b;
+          ASSERT_EQ(planes->carryWeightPlane[a][b], inside ? 254 : 77)
+              << NameOf(level) << ", " << size.width << "x" << size.height << " at " << a << "," << b;
+        }
       }
     }
   }

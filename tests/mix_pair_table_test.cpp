@@ -1,34 +1,37 @@
+#include "engine/mix_pair_table.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <memory>
 #include <vector>
 
-#include "bench/reference_pictures.h"
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
-#include "tests/test_support.h"
+#include "engine/reference/mix_pair_table.h"
+#include "tests/support/pictures.h"
 
 namespace pixolo {
 namespace {
 
 using Colour = std::array<int32_t, 3>;
 
-class MixPairTableTest : public ::testing::Test, protected test::ConverterFixture {
+class MixPairTableTest : public ::testing::Test {
  protected:
-  // Sets the used entries; the rest of the palette is black, as the search leaves it.
-  void Build(const std::vector<Colour>& colours) {
-    settings.colourCount = static_cast<int32_t>(colours.size());
+  // Sets the used entries (the rest of the palette black, as the search
+  // leaves it) and builds the table over what `before` holds in every flag.
+  void Build(const std::vector<Colour>& colours, int32_t before = 0) {
+    colourCount = static_cast<int32_t>(colours.size());
     for (int i = 0; i < kPaletteEntries; ++i)
-      converter->palette[i].rgb8 = i < settings.colourCount ? colours[i] : Colour{0, 0, 0};
-    // Leftovers from an earlier conversion must not matter.
-    for (auto& row : converter->mixPairTable)
-      for (int32_t& flag : row) flag = 0;
-    converter->BuildMixPairTable();
+      palette[i].rgb8 = i < colourCount ? colours[i] : Colour{0, 0, 0};
+    for (auto& row : table)
+      for (int32_t& flag : row) flag = before;
+    BuildMixPairTable(palette, colourCount, table);
   }
 
-  int32_t Flag(int a, int b) const { return converter->mixPairTable[a][b]; }
+  int32_t Flag(int a, int b) const { return table[a][b]; }
 
+  Palette palette{};
+  int32_t colourCount = 0;
+  MixPairTable table{};
 };
 
 TEST_F(MixPairTableTest, TwoColoursKeepTheirOnlyPair) {
@@ -89,49 +92,24 @@ TEST_F(MixPairTableTest, ChannelsMustAllReachBeyondInTheirOwnDirection) {
   EXPECT_EQ(Flag(0, 1), 1);
 }
 
-TEST_F(MixPairTableTest, SamePaletteGivesTheSameTable) {
+// What an earlier conversion left in the table does not matter: every flag,
+// the mirror and past-the-count pairs included, is written.
+TEST_F(MixPairTableTest, EveryFlagIsWrittenWhateverTheTableHeld) {
   const std::vector<Colour> colours = {{0, 36, 72}, {218, 145, 0}, {109, 255, 36}, {255, 0, 182}};
-  Build(colours);
-  int32_t first[kPaletteEntries][kPaletteEntries];
-  for (int a = 0; a < kPaletteEntries; ++a)
-    for (int b = 0; b < kPaletteEntries; ++b) first[a][b] = Flag(a, b);
-  Build(colours);
-  for (int a = 0; a < kPaletteEntries; ++a)
-    for (int b = 0; b < kPaletteEntries; ++b) EXPECT_EQ(Flag(a, b), first[a][b]) << a << "," << b;
-}
-
-// The table as the rule reads, one reference pair after another and within
-// it one candidate after another, each test seeing the flags as the
-// candidates before it left them.
-std::array<std::array<int32_t, kPaletteEntries>, kPaletteEntries> OneByOne(
-    const std::vector<Colour>& colours) {
-  std::array<std::array<int32_t, kPaletteEntries>, kPaletteEntries> flag{};
-  auto colour = [&](int e) { return e < static_cast<int>(colours.size()) ? colours[e] : Colour{0, 0, 0}; };
-  for (auto& row : flag) row.fill(1);
-  const int count = static_cast<int>(colours.size());
-  for (int i = 0; i < count - 1; ++i) {
-    for (int j = i + 1; j < count; ++j) {
-      for (int l = 0; l < kPaletteEntries * kPaletteEntries; ++l) {
-        const int a = l / kPaletteEntries, b = l % kPaletteEntries;
-        if (a == b || flag[a][b] == 0) continue;
-        bool beyond = true;
-        for (int c = 0; c < 3; ++c) {
-          const int ref = colour(i)[c] - colour(j)[c];
-          const int d = colour(a)[c] - colour(b)[c];
-          if (!(ref > 0 ? d > ref : d < ref)) beyond = false;
-        }
-        if (beyond) {
-          flag[a][b] = 0;
-          flag[i][j] = 1;
-        }
-      }
-    }
+  Build(colours, 0);
+  MixPairTable fromZeros;
+  std::copy(&table[0][0], &table[0][0] + kPaletteEntries * kPaletteEntries, &fromZeros[0][0]);
+  for (const int32_t leftover : {1, 7}) {
+    Build(colours, leftover);
+    for (int a = 0; a < kPaletteEntries; ++a)
+      for (int b = 0; b < kPaletteEntries; ++b)
+        EXPECT_EQ(Flag(a, b), fromZeros[a][b]) << "over " << leftover << ": " << a << "," << b;
   }
-  return flag;
 }
 
+// Against the table written plainly, one candidate after another.
 TEST_F(MixPairTableTest, MatchesTheCandidatesTakenOneByOne) {
-  reference::Random random(77);
+  test::Random random(77);
   for (int round = 0; round < 400; ++round) {
     // Entries from few levels, so that equal channels and equal entries are
     // common, at every colour count.
@@ -141,7 +119,8 @@ TEST_F(MixPairTableTest, MatchesTheCandidatesTakenOneByOne) {
     for (Colour& colour : colours)
       for (int32_t& channel : colour) channel = static_cast<int32_t>(random.Below(levels) * 7 / (levels - 1)) * 255 / 7;
     Build(colours);
-    const auto expected = OneByOne(colours);
+    MixPairTable expected;
+    reference::BuildMixPairTable(palette, colourCount, expected);
     for (int a = 0; a < kPaletteEntries; ++a)
       for (int b = 0; b < kPaletteEntries; ++b)
         ASSERT_EQ(Flag(a, b), expected[a][b]) << "round " << round << ", pair " << a << "," << b;

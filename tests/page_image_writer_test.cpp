@@ -24,8 +24,9 @@ constexpr std::size_t kPaletteAt = 30343;  // video address 0x7680
 class PageImageWriterTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
   std::size_t LineByte(int line, int byte) const { return kLine0 + 128 * line + byte; }
+  IndexPlane& Indices() { return test::ConverterPlanes::indexPlane(*converter); }
   void SetLevels(int entry, int r, int g, int b) {
-    converter->palette[entry].levels = {r, g, b};
+    test::ConverterPlanes::palette(*converter)[entry].levels = {r, g, b};
   }
   FileError Write() const { return WriteOutput(PageImageWriter(), *converter, base).error; }
 
@@ -56,7 +57,7 @@ TEST_F(PageImageWriterTest, PacksFourDotsLeftmostHighest) {
       {{4, 0, 0, 0}, 0x00}, {{0, 0, 0, 15}, 0x0F},
   };
   for (std::size_t b = 0; b < std::size(cases); ++b) {
-    for (int k = 0; k < 4; ++k) converter->indexPlane[0][4 * b + k] = cases[b].dots[k];
+    for (int k = 0; k < 4; ++k) Indices()[0][4 * b + k] = cases[b].dots[k];
   }
   ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> page = ReadBytes(base + ".S60");
@@ -66,11 +67,11 @@ TEST_F(PageImageWriterTest, PacksFourDotsLeftmostHighest) {
 }
 
 TEST_F(PageImageWriterTest, InterlacedEvenRowsGoToS60AndOddRowsToS61) {
-  converter->indexPlane[0][0] = 1;      // page 0 line 0 byte 0: 0x40
-  converter->indexPlane[1][0] = 2;      // page 1 line 0 byte 0: 0x80
-  converter->indexPlane[2][7] = 3;      // page 0 line 1 byte 1: 0x03
-  converter->indexPlane[422][508] = 1;  // page 0 line 211 byte 127: 0x40
-  converter->indexPlane[423][511] = 3;  // page 1 line 211 byte 127: 0x03
+  Indices()[0][0] = 1;       // page 0 line 0 byte 0: 0x40
+  Indices()[1][0] = 2;       // page 1 line 0 byte 0: 0x80
+  Indices()[2][7] = 3;       // page 0 line 1 byte 1: 0x03
+  Indices()[422][508] = 1;   // page 0 line 211 byte 127: 0x40
+  Indices()[423][511] = 3;   // page 1 line 211 byte 127: 0x03
   ASSERT_EQ(Write(), FileError::kNone);
   const std::vector<uint8_t> even = ReadBytes(base + ".S60");
   const std::vector<uint8_t> odd = ReadBytes(base + ".S61");
@@ -99,11 +100,11 @@ TEST_F(PageImageWriterTest, PaletteEntriesZeroToThreeInBothPages) {
 }
 
 TEST_F(PageImageWriterTest, NotInterlacedWritesS60OnlyAndLeavesOldS61) {
-  settings.interlace = 0;
+  settings.interlace = false;
   // Without interlace every source line is doubled in the plane: rows 2l
   // and 2l + 1 hold source line l, which page 0 line l shows.
-  converter->indexPlane[2][0] = 2;
-  converter->indexPlane[3][0] = 2;
+  Indices()[2][0] = 2;
+  Indices()[3][0] = 2;
   const std::vector<uint8_t> old = {1, 2, 3};
   WriteBytes(base + ".S61", old);
   ASSERT_EQ(Write(), FileError::kNone);

@@ -1,3 +1,5 @@
+#include "engine/pair_quantiser.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,8 +8,6 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -15,27 +15,37 @@ namespace {
 
 using Rgb = std::array<int32_t, 3>;
 
-class PairQuantiserTest : public ::testing::Test, protected test::ConverterFixture {
+// The hand cases are laid over a picture of this width: the AVX2 kernel takes
+// 16 dots at a time, so two whole vectors and a tail of 8 dots.
+constexpr int32_t kWidth = 40;
+
+class PairQuantiserTest : public ::testing::Test {
  protected:
   // A width x height picture of one colour with every carry weight 0 and no
   // tiles, as the stage finds it after a conversion's clearing.
   void Picture(int32_t width, int32_t height, Rgb colour = {0, 0, 0}) {
-    converter->ClearPlanes();
-    converter->width = width;
-    converter->height = height;
-    std::memset(converter->carryWeightPlane, 0, sizeof converter->carryWeightPlane);
+    planes->Clear();
+    planes->size = {width, height};
+    std::memset(planes->carryWeightPlane, 0, sizeof planes->carryWeightPlane);
     for (int32_t a = 0; a < height; ++a) {
       for (int32_t b = 0; b < width; ++b) Dot(a, b, colour);
     }
   }
   void Dot(int32_t row, int32_t column, Rgb colour) {
-    for (int c = 0; c < 3; ++c) converter->workGrid[row][column][c] = colour[static_cast<std::size_t>(c)];
+    for (int c = 0; c < 3; ++c) planes->workGrid[row][column][c] = colour[static_cast<std::size_t>(c)];
   }
   // Entries from the list's length on are left black.
   void UsePalette(const std::vector<Rgb>& colours) {
     settings.colourCount = static_cast<int32_t>(colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i) converter->palette[i].rgb8 = colours[i];
+    for (std::size_t i = 0; i < colours.size(); ++i) planes->palette[i].rgb8 = colours[i];
   }
+  void Quantise(VectorLevel level) { QuantisePairs(planes->PairQuantiser(), planes->indexPlane, level); }
+  void Render() {
+    RenderPreview(planes->indexPlane, planes->palette, settings.interlace, planes->size, planes->previewBitmap);
+  }
+
+  std::unique_ptr<test::StagePlanes> planes = std::make_unique<test::StagePlanes>();
+  ConversionSettings& settings = planes->settings;
 };
 
 // ---------------------------------------------------------------------------
@@ -65,13 +75,16 @@ class NearestEntryTest : public PairQuantiserTest, public ::testing::WithParamIn
 
 TEST_P(NearestEntryTest, EveryDotGetsItsNearestEntry) {
   const NearestCase& c = GetParam();
-  Picture(8, 2, c.dot);
-  UsePalette(c.palette);
-  converter->palette[c.palette.size()].rgb8 = c.beyondCount;
+  for (VectorLevel level : test::RunnableLevels()) {
+    SCOPED_TRACE(NameOf(level));
+    Picture(kWidth, 2, c.dot);
+    UsePalette(c.palette);
+    planes->palette[c.palette.size()].rgb8 = c.beyondCount;
 
-  converter->QuantisePairs();
-  for (int32_t a = 0; a < 2; ++a) {
-    for (int32_t b = 0; b < 8; ++b) EXPECT_EQ(converter->indexPlane[a][b], c.expected) << a << "," << b;
+    Quantise(level);
+    for (int32_t a = 0; a < 2; ++a) {
+      for (int32_t b = 0; b < kWidth; ++b) ASSERT_EQ(planes->indexPlane[a][b], c.expected) << a << "," << b;
+    }
   }
 }
 
@@ -79,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NearestEntryTest, ::testing::ValuesIn(kNearestCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// One pair with a carried error, checked in row 0 (first dot at column 0) and
-// row 1 (first dot at column 1).
+// A pair with a carried error, laid over every pair of row 0 (first dot on
+// the left) and row 1 (first dot on the right).
 
 struct Claims {
   int32_t first = 0;    // TilePlane value at the first dot
@@ -127,24 +140,31 @@ class CarryTest : public PairQuantiserTest, public ::testing::WithParamInterface
 
 TEST_P(CarryTest, PairInEvenAndOddRow) {
   const CarryCase& c = GetParam();
-  Picture(8, 2);
-  UsePalette(c.palette);
-  for (int32_t row = 0; row < 2; ++row) {
-    const int32_t t = row;  // first dot: column 0 in row 0, column 1 in row 1
-    const int32_t p = 1 - row;
-    Dot(row, t, c.firstDot);
-    Dot(row, p, c.partnerDot);
-    converter->carryWeightPlane[row][p] = c.partnerWeight;
-    converter->tilePlane[row][t] = c.tiles.first;
-    converter->tilePlane[row][p] = c.tiles.partner;
-  }
+  for (VectorLevel level : test::RunnableLevels()) {
+    SCOPED_TRACE(NameOf(level));
+    Picture(kWidth, 2);
+    UsePalette(c.palette);
+    for (int32_t row = 0; row < 2; ++row) {
+      for (int32_t x = 0; x < kWidth; x += 2) {
+        const int32_t t = x + row;  // first dot: the left in row 0, the right in row 1
+        const int32_t p = x + 1 - row;
+        Dot(row, t, c.firstDot);
+        Dot(row, p, c.partnerDot);
+        planes->carryWeightPlane[row][p] = c.partnerWeight;
+        planes->tilePlane[row][t] = c.tiles.first;
+        planes->tilePlane[row][p] = c.tiles.partner;
+      }
+    }
 
-  converter->QuantisePairs();
-  for (int32_t row = 0; row < 2; ++row) {
-    const int32_t t = row;
-    const int32_t p = 1 - row;
-    EXPECT_EQ(converter->indexPlane[row][t], c.expectedFirst) << "row " << row;
-    EXPECT_EQ(converter->indexPlane[row][p], c.expectedSecond) << "row " << row;
+    Quantise(level);
+    for (int32_t row = 0; row < 2; ++row) {
+      for (int32_t x = 0; x < kWidth; x += 2) {
+        const int32_t t = x + row;
+        const int32_t p = x + 1 - row;
+        ASSERT_EQ(planes->indexPlane[row][t], c.expectedFirst) << "row " << row << ", column " << t;
+        ASSERT_EQ(planes->indexPlane[row][p], c.expectedSecond) << "row " << row << ", column " << p;
+      }
+    }
   }
 }
 
@@ -155,21 +175,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarryTest, ::testing::ValuesIn(kCarryCases),
 // first dots show where each pair starts: the left dot in even rows, the
 // right dot in odd rows.
 TEST_F(PairQuantiserTest, PairOrderAlternatesFromRowToRow) {
-  Picture(8, 4, kGrey30);
-  UsePalette(kBlackAndGrey72);
-  for (int32_t a = 0; a < 4; ++a) {
-    for (int32_t b = 0; b < 8; ++b) converter->carryWeightPlane[a][b] = 254;
-  }
+  for (VectorLevel level : test::RunnableLevels()) {
+    SCOPED_TRACE(NameOf(level));
+    Picture(kWidth, 4, kGrey30);
+    UsePalette(kBlackAndGrey72);
+    for (int32_t a = 0; a < 4; ++a) {
+      for (int32_t b = 0; b < kWidth; ++b) planes->carryWeightPlane[a][b] = 254;
+    }
 
-  converter->QuantisePairs();
-  const uint8_t expected[4][8] = {
-      {0, 1, 0, 1, 0, 1, 0, 1},
-      {1, 0, 1, 0, 1, 0, 1, 0},
-      {0, 1, 0, 1, 0, 1, 0, 1},
-      {1, 0, 1, 0, 1, 0, 1, 0},
-  };
-  for (int32_t a = 0; a < 4; ++a) {
-    for (int32_t b = 0; b < 8; ++b) EXPECT_EQ(converter->indexPlane[a][b], expected[a][b]) << a << "," << b;
+    Quantise(level);
+    // Even rows 0, 1, 0, 1, ...; odd rows 1, 0, 1, 0, ...
+    for (int32_t a = 0; a < 4; ++a) {
+      for (int32_t b = 0; b < kWidth; ++b) ASSERT_EQ(planes->indexPlane[a][b], (a + b) % 2) << a << "," << b;
+    }
   }
 }
 
@@ -181,22 +199,24 @@ const std::vector<Rgb> kFourColours{{255, 36, 0}, {0, 72, 218}, {109, 145, 182},
 
 TEST_F(PairQuantiserTest, IndicesLandOnTheirOutputRows) {
   constexpr uint8_t kUntouched = 0xEE;
-  for (const int32_t interlace : {1, 0}) {
-    SCOPED_TRACE(interlace ? "interlace on" : "interlace off");
-    settings.interlace = interlace;
-    Picture(8, 3);
-    UsePalette(kFourColours);
-    std::memset(converter->indexPlane, kUntouched, sizeof converter->indexPlane);
-    for (int32_t o = 0; o < 3; ++o) {
-      for (int32_t x = 0; x < 8; ++x) Dot(o, x, kFourColours[static_cast<std::size_t>((o + x) % 4)]);
-    }
+  for (VectorLevel level : test::RunnableLevels()) {
+    for (const bool interlace : {true, false}) {
+      SCOPED_TRACE(testing::Message() << NameOf(level) << (interlace ? ", interlace on" : ", interlace off"));
+      settings.interlace = interlace;
+      Picture(kWidth, 3);
+      UsePalette(kFourColours);
+      std::memset(planes->indexPlane, kUntouched, sizeof planes->indexPlane);
+      for (int32_t o = 0; o < 3; ++o) {
+        for (int32_t x = 0; x < kWidth; ++x) Dot(o, x, kFourColours[static_cast<std::size_t>((o + x) % 4)]);
+      }
 
-    converter->QuantisePairs();
-    for (int32_t r = 0; r < kPlaneHeight; ++r) {
-      const int32_t source = interlace ? r : r / 2;
-      for (int32_t c = 0; c < kPlaneWidth; ++c) {
-        const bool painted = source < 3 && c < 8;
-        ASSERT_EQ(converter->indexPlane[r][c], painted ? (source + c) % 4 : kUntouched) << r << "," << c;
+      Quantise(level);
+      for (int32_t r = 0; r < kPlaneHeight; ++r) {
+        const int32_t source = interlace ? r : r / 2;
+        for (int32_t c = 0; c < kPlaneWidth; ++c) {
+          const bool painted = source < 3 && c < kWidth;
+          ASSERT_EQ(planes->indexPlane[r][c], painted ? (source + c) % 4 : kUntouched) << r << "," << c;
+        }
       }
     }
   }
@@ -208,30 +228,30 @@ TEST_F(PairQuantiserTest, IndicesLandOnTheirOutputRows) {
 
 TEST_F(PairQuantiserTest, PreviewPaintsOnlyThePictureArea) {
   struct Case {
-    int32_t interlace;
+    bool interlace;
     int32_t height;  // displayed on 60 rows either way
   };
-  for (const Case c : {Case{1, 60}, Case{0, 30}}) {
+  for (const Case c : {Case{true, 60}, Case{false, 30}}) {
     SCOPED_TRACE(c.interlace ? "interlace on" : "interlace off");
     settings.interlace = c.interlace;
     Picture(100, c.height);
     UsePalette(kFourColours);
     // Indices everywhere, so that reading past the picture would show.
     for (int32_t r = 0; r < kPlaneHeight; ++r) {
-      for (int32_t col = 0; col < kPlaneWidth; ++col) converter->indexPlane[r][col] = static_cast<uint8_t>((r * 7 + col) % 4);
+      for (int32_t col = 0; col < kPlaneWidth; ++col) planes->indexPlane[r][col] = static_cast<uint8_t>((r * 7 + col) % 4);
     }
-    for (int i = 0; i < kBitmapHeaderSize; ++i) converter->previewBitmap[static_cast<std::size_t>(i)] = 0xAB;
+    for (int i = 0; i < kBitmapHeaderSize; ++i) planes->previewBitmap[static_cast<std::size_t>(i)] = 0xAB;
 
-    converter->RenderPreview();
-    for (int i = 0; i < kBitmapHeaderSize; ++i) ASSERT_EQ(converter->previewBitmap[static_cast<std::size_t>(i)], 0xAB);
+    Render();
+    for (int i = 0; i < kBitmapHeaderSize; ++i) ASSERT_EQ(planes->previewBitmap[static_cast<std::size_t>(i)], 0xAB);
     for (int32_t r = 0; r < kPlaneHeight; ++r) {
       for (int32_t col = 0; col < kPlaneWidth; ++col) {
         const std::size_t at = 54 + static_cast<std::size_t>(423 - r) * 1536 + 3 * static_cast<std::size_t>(col);
         Rgb expected{0, 0, 0};
         if (r < 60 && col < 100) expected = kFourColours[static_cast<std::size_t>((r * 7 + col) % 4)];
-        ASSERT_EQ(converter->previewBitmap[at], expected[2]) << r << "," << col;
-        ASSERT_EQ(converter->previewBitmap[at + 1], expected[1]) << r << "," << col;
-        ASSERT_EQ(converter->previewBitmap[at + 2], expected[0]) << r << "," << col;
+        ASSERT_EQ(planes->previewBitmap[at], expected[2]) << r << "," << col;
+        ASSERT_EQ(planes->previewBitmap[at + 1], expected[1]) << r << "," << col;
+        ASSERT_EQ(planes->previewBitmap[at + 2], expected[0]) << r << "," << col;
       }
     }
   }
@@ -239,7 +259,7 @@ TEST_F(PairQuantiserTest, PreviewPaintsOnlyThePictureArea) {
 
 // With interlace off the preview shows every picture line twice.
 TEST_F(PairQuantiserTest, InterlaceOffPreviewDoublesEveryLine) {
-  settings.interlace = 0;
+  settings.interlace = false;
   Picture(8, 2);
   UsePalette(kFourColours);
   for (int32_t x = 0; x < 8; ++x) {
@@ -247,10 +267,10 @@ TEST_F(PairQuantiserTest, InterlaceOffPreviewDoublesEveryLine) {
     Dot(1, x, kFourColours[static_cast<std::size_t>(3 - x % 4)]);
   }
 
-  converter->QuantisePairs();
-  converter->RenderPreview();
+  Quantise(BestVectorLevel());
+  Render();
   const auto row = [&](int32_t r) {
-    const auto start = converter->previewBitmap.begin() + 54 + (423 - r) * 1536;
+    const auto start = planes->previewBitmap.begin() + 54 + (423 - r) * 1536;
     return std::vector<uint8_t>(start, start + 3 * 8);
   };
   EXPECT_EQ(row(0), row(1));

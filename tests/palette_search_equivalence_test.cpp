@@ -6,76 +6,87 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/reference_palette_search.h"
-#include "bench/reference_pictures.h"
-#include "engine/image_converter.h"
+#include "engine/colour_statistics.h"
+#include "engine/palette_search.h"
+#include "engine/reference/palette_search.h"
+#include "engine/source_loader.h"
 #include "files/scratch_pool.h"
+#include "tests/support/pictures.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
-using reference::PictureKind;
-using reference::Random;
-using VectorLevel = ImageConverter::VectorLevel;
+using test::PictureKind;
+using test::Random;
 
-class PaletteSearchEquivalence : public ::testing::Test, protected test::ConverterFixture {
+constexpr std::initializer_list<VectorLevel> kEveryLevel = {VectorLevel::kScalar, VectorLevel::kSse2,
+                                                            VectorLevel::kAvx2};
+
+class PaletteSearchEquivalence : public ::testing::Test {
  protected:
   // Loads a synthetic picture into the work grid and builds its statistics.
   void UsePicture(PictureKind kind, int32_t width, int32_t height, uint32_t seed) {
     const std::string path = dir.File("picture.bmp");
-    test::WriteBytes(path, reference::MakePicture(kind, width, height, seed));
-    ASSERT_EQ(converter->LoadSource(path), LoadError::kNone);
+    test::WriteBytes(path, test::MakePicture(kind, width, height, seed));
+    BitmapBuffer check;
+    ASSERT_EQ(LoadSource(path, true, pool, planes->size, planes->workGrid, planes->previewBitmap, check), LoadError::kNone);
     pool.Release();
-    converter->BuildColourStatistics();
+    BuildDistanceTable(DistanceMeasureOf(settings.paletteMode), planes->distanceTable);
+    BuildHistogram(planes->workGrid, planes->size, settings.paletteMode, planes->histogram);
   }
 
   // Builds the distance table of the current mode and puts `weights` in
   // place of the histogram.
   void UseHistogram(const std::array<int32_t, kCubeColours>& weights) {
-    converter->width = 0;
-    converter->height = 0;
-    converter->BuildColourStatistics();
-    for (int32_t bin = 0; bin < kCubeColours; ++bin) converter->histogram[bin] = weights[bin];
+    BuildDistanceTable(DistanceMeasureOf(settings.paletteMode), planes->distanceTable);
+    for (int32_t bin = 0; bin < kCubeColours; ++bin) planes->histogram[bin] = weights[bin];
   }
 
-  // Runs the plain search and the engine's, with each of `levels`, on the
-  // converter's histogram and compares them.
-  void ExpectSameAsPlain(std::initializer_list<VectorLevel> levels = {VectorLevel::kBest}) {
-    const reference::PaletteSearchResult plain =
-        reference::SearchPalette(converter->histogram, converter->distanceTable, settings,
+  // Runs the plain search and the engine's, at each of `levels` that this
+  // processor can run, on the histogram and compares them.
+  void ExpectSameAsPlain(std::initializer_list<VectorLevel> levels = {BestVectorLevel()}) {
+    Palette plain{};
+    const PaletteSearchPasses plainPasses =
+        reference::SearchPalette(planes->histogram, planes->distanceTable, planes->PaletteSearch(), plain,
                                  reference::BinVisit::kSkipEmpty);
     for (VectorLevel level : levels) {
+      if (!CanRun(level)) continue;
       SCOPED_TRACE(testing::Message() << "colours " << settings.colourCount << ", mode "
-                                      << settings.paletteMode << ", colour 0 black "
+                                      << static_cast<int>(settings.paletteMode) << ", colour 0 black "
                                       << settings.colourZeroBlack << ", forced white "
-                                      << settings.forceWhite << ", vector level "
-                                      << static_cast<int>(level));
-      converter->vectorLevel = level;
-      converter->SearchPalette();
+                                      << settings.forceWhite << ", vector level " << NameOf(level));
+      const PaletteSearchPasses passes =
+          SearchPalette(planes->histogram, planes->distanceTable, planes->PaletteSearch(),
+                        planes->paletteSearchSpace, planes->palette, level);
       for (int32_t i = 0; i < kPaletteEntries; ++i) {
-        EXPECT_EQ(converter->palette[i].levels, plain.levels[i]) << "entry " << i;
+        EXPECT_EQ(planes->palette[i].levels, plain[i].levels) << "entry " << i;
       }
-      EXPECT_EQ(converter->firstSearchPasses, plain.firstSearchPasses);
-      EXPECT_EQ(converter->secondSearchPasses, plain.secondSearchPasses);
+      EXPECT_EQ(passes.first, plainPasses.first);
+      EXPECT_EQ(passes.second, plainPasses.second);
     }
   }
 
-  void Set(int32_t colourCount, int32_t paletteMode, int32_t colourZeroBlack, int32_t forceWhite) {
+  void Set(int32_t colourCount, PaletteMode paletteMode, bool colourZeroBlack, bool forceWhite) {
     settings.colourCount = colourCount;
     settings.paletteMode = paletteMode;
     settings.colourZeroBlack = colourZeroBlack;
     settings.forceWhite = forceWhite;
   }
 
+  std::unique_ptr<test::StagePlanes> planes = std::make_unique<test::StagePlanes>();
+  ConversionSettings& settings = planes->settings;
+  ScratchPool pool;
   test::TempDir dir;
 };
+
+PaletteMode Mode(int32_t n) { return static_cast<PaletteMode>(n); }
 
 TEST_F(PaletteSearchEquivalence, PicturesOfEveryKindInEveryMode) {
   struct Picture {
@@ -93,11 +104,11 @@ TEST_F(PaletteSearchEquivalence, PicturesOfEveryKindInEveryMode) {
   int32_t variant = 0;
   for (const Picture& picture : kPictures) {
     for (int32_t mode = 0; mode < 4; ++mode) {
-      settings.paletteMode = mode;
+      settings.paletteMode = Mode(mode);
       UsePicture(picture.kind, picture.width, picture.height, seed++);
       for (int32_t colourCount : kColourCounts) {
         // The four combinations of colour 0 black and forced white in turn.
-        Set(colourCount, mode, variant & 1, (variant >> 1) & 1);
+        Set(colourCount, Mode(mode), variant & 1, (variant >> 1) & 1);
         ++variant;
         ExpectSameAsPlain();
       }
@@ -106,12 +117,12 @@ TEST_F(PaletteSearchEquivalence, PicturesOfEveryKindInEveryMode) {
 }
 
 TEST_F(PaletteSearchEquivalence, AllOptionCombinationsOnAPhoto) {
-  settings.paletteMode = 1;
+  settings.paletteMode = PaletteMode::kB;
   UsePicture(PictureKind::kPhoto, 96, 64, 99);
   for (int32_t colourCount : {2, 3, 4}) {
-    for (int32_t zeroBlack = 0; zeroBlack < 2; ++zeroBlack) {
-      for (int32_t forceWhite = 0; forceWhite < 2; ++forceWhite) {
-        Set(colourCount, 1, zeroBlack, forceWhite);
+    for (const bool zeroBlack : {false, true}) {
+      for (const bool forceWhite : {false, true}) {
+        Set(colourCount, PaletteMode::kB, zeroBlack, forceWhite);
         ExpectSameAsPlain();
       }
     }
@@ -124,14 +135,13 @@ TEST_F(PaletteSearchEquivalence, RandomHistograms) {
   Random random(2024);
   for (int32_t n = 0; n < 24; ++n) {
     const int32_t mode = n % 4;
-    settings.paletteMode = mode;
+    settings.paletteMode = Mode(mode);
     std::array<int32_t, kCubeColours> weights{};
     const uint32_t binCount = 1 + random.Below(n % 3 == 0 ? 512 : 40);
     const uint32_t heaviest = n % 2 == 0 ? 217088 : 1 + random.Below(100);
     for (uint32_t b = 0; b < binCount; ++b) weights[random.Below(kCubeColours)] = 1 + static_cast<int32_t>(random.Below(heaviest));
     UseHistogram(weights);
-    Set(n % 5 == 4 ? 9 : 2 + n % 3, mode, static_cast<int32_t>(random.Below(2)),
-        static_cast<int32_t>(random.Below(2)));
+    Set(n % 5 == 4 ? 9 : 2 + n % 3, Mode(mode), random.Below(2) == 1, random.Below(2) == 1);
     ExpectSameAsPlain();
   }
 }
@@ -175,47 +185,47 @@ TEST_F(PaletteSearchEquivalence, HistogramsWithEqualCosts) {
   int32_t variant = 0;
   for (const auto& weights : histograms) {
     for (int32_t mode = 0; mode < 4; ++mode) {
-      settings.paletteMode = mode;
+      settings.paletteMode = Mode(mode);
       UseHistogram(weights);
-      Set(2 + variant % 3, mode, (variant >> 1) & 1, (variant >> 2) & 1);
+      Set(2 + variant % 3, Mode(mode), (variant >> 1) & 1, (variant >> 2) & 1);
       ++variant;
       ExpectSameAsPlain();
     }
   }
 }
 
-// The plainer vector paths give the same palettes as the best one.
+// Every vector level gives the same palettes.
 TEST_F(PaletteSearchEquivalence, EveryVectorLevel) {
-  settings.paletteMode = 0;
+  settings.paletteMode = PaletteMode::kA;
   UsePicture(PictureKind::kPhoto, 120, 80, 5);
-  for (VectorLevel level : {VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar}) {
-    Set(4, 0, 1, 1);
-    ExpectSameAsPlain({level});
-    Set(3, 0, 0, 0);
-    ExpectSameAsPlain({level});
-  }
-  settings.paletteMode = 2;
+  Set(4, PaletteMode::kA, true, true);
+  ExpectSameAsPlain(kEveryLevel);
+  Set(3, PaletteMode::kA, false, false);
+  ExpectSameAsPlain(kEveryLevel);
+  settings.paletteMode = PaletteMode::kC;
   UsePicture(PictureKind::kGradient, 64, 40, 6);
-  for (VectorLevel level : {VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar}) {
-    Set(9, 2, 1, 0);
-    ExpectSameAsPlain({level});
+  Set(9, PaletteMode::kC, true, false);
+  ExpectSameAsPlain(kEveryLevel);
+  if (const std::string missing = test::MissingLevels(); !missing.empty()) {
+    GTEST_SKIP() << "this processor cannot run the " << missing << " kernels, which were not compared";
   }
 }
 
 // The plain search visits every bin as written; skipping the empty bins, as
 // the comparisons above do for speed, must not change its palette.
 TEST_F(PaletteSearchEquivalence, PlainSearchSkippingEmptyBinsIsTheSame) {
-  settings.paletteMode = 1;
+  settings.paletteMode = PaletteMode::kB;
   UsePicture(PictureKind::kFlatColours, 64, 48, 11);
   for (int32_t colourCount : {3, 4}) {
-    Set(colourCount, 1, colourCount & 1, 1);
-    const auto every = reference::SearchPalette(converter->histogram, converter->distanceTable, settings,
-                                                reference::BinVisit::kEvery);
-    const auto skipping = reference::SearchPalette(converter->histogram, converter->distanceTable,
-                                                   settings, reference::BinVisit::kSkipEmpty);
-    EXPECT_EQ(every.levels, skipping.levels);
-    EXPECT_EQ(every.firstSearchPasses, skipping.firstSearchPasses);
-    EXPECT_EQ(every.secondSearchPasses, skipping.secondSearchPasses);
+    Set(colourCount, PaletteMode::kB, colourCount & 1, true);
+    Palette every{}, skipping{};
+    const PaletteSearchPasses everyPasses = reference::SearchPalette(
+        planes->histogram, planes->distanceTable, planes->PaletteSearch(), every, reference::BinVisit::kEvery);
+    const PaletteSearchPasses skippingPasses =
+        reference::SearchPalette(planes->histogram, planes->distanceTable, planes->PaletteSearch(), skipping,
+                                 reference::BinVisit::kSkipEmpty);
+    for (int32_t i = 0; i < kPaletteEntries; ++i) EXPECT_EQ(every[i].levels, skipping[i].levels) << i;
+    EXPECT_EQ(everyPasses, skippingPasses);
     // And both as the engine's.
     ExpectSameAsPlain();
   }
@@ -232,11 +242,11 @@ TEST_F(PaletteSearchEquivalence, SixteenColours) {
   weights[index(0, 0, 4)] = 60;
   weights[index(4, 4, 4)] = 12;
   UseHistogram(weights);
-  Set(16, 0, 1, 1);
+  Set(16, PaletteMode::kA, true, true);
   ExpectSameAsPlain();
-  settings.paletteMode = 1;
+  settings.paletteMode = PaletteMode::kB;
   UseHistogram(weights);
-  Set(16, 1, 0, 0);
+  Set(16, PaletteMode::kB, false, false);
   ExpectSameAsPlain();
 }
 
@@ -246,14 +256,16 @@ TEST_F(PaletteSearchEquivalence, SixteenColours) {
 // Every vector level against one plain run.
 TEST_F(PaletteSearchEquivalence, ManyColoursOnAFewDozenBins) {
   struct Case {
-    int32_t colourCount, mode, zeroBlack, forceWhite;
+    int32_t colourCount;
+    PaletteMode mode;
+    bool zeroBlack, forceWhite;
     uint32_t binCount, heaviest;
   };
   const Case kCases[] = {
-      {16, 1, 1, 0, 48, 400},
-      {16, 0, 0, 1, 40, 217088},
-      {14, 2, 1, 1, 56, 5000},
-      {7, 3, 0, 0, 64, 90},
+      {16, PaletteMode::kB, true, false, 48, 400},
+      {16, PaletteMode::kA, false, true, 40, 217088},
+      {14, PaletteMode::kC, true, true, 56, 5000},
+      {7, PaletteMode::kD, false, false, 64, 90},
   };
   Random random(77);
   for (const Case& c : kCases) {
@@ -264,7 +276,10 @@ TEST_F(PaletteSearchEquivalence, ManyColoursOnAFewDozenBins) {
     }
     UseHistogram(weights);
     Set(c.colourCount, c.mode, c.zeroBlack, c.forceWhite);
-    ExpectSameAsPlain({VectorLevel::kBest, VectorLevel::kSse2, VectorLevel::kScalar});
+    ExpectSameAsPlain(kEveryLevel);
+  }
+  if (const std::string missing = test::MissingLevels(); !missing.empty()) {
+    GTEST_SKIP() << "this processor cannot run the " << missing << " kernels, which were not compared";
   }
 }
 

@@ -1,3 +1,5 @@
+#include "engine/palette_search.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,14 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
+#include "engine/colour_statistics.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
-constexpr int32_t kModeA = 0, kModeB = 1;
+constexpr PaletteMode kModeA = PaletteMode::kA, kModeB = PaletteMode::kB;
 
 using Levels = std::array<int32_t, 3>;
 constexpr Levels kBlack{0, 0, 0};
@@ -25,7 +26,7 @@ struct DotRun {
   int32_t dots;
 };
 
-class PaletteSearchTest : public ::testing::Test, protected test::ConverterFixture {
+class PaletteSearchTest : public ::testing::Test {
  protected:
   // Lays the runs row by row into a picture `w` dots wide (the runs must fill
   // whole rows), each dot in the middle of its colour's 8-bit range, then
@@ -34,27 +35,32 @@ class PaletteSearchTest : public ::testing::Test, protected test::ConverterFixtu
     int32_t position = 0;
     for (const DotRun& run : runs) {
       for (int32_t n = 0; n < run.dots; ++n, ++position) {
-        int32_t* cell = converter->workGrid[position / w][position % w];
+        int32_t* cell = planes->workGrid[position / w][position % w];
         for (int32_t ch = 0; ch < 3; ++ch) cell[ch] = run.levels[ch] * 32 + 16;
       }
     }
     ASSERT_EQ(position % w, 0);
-    converter->width = w;
-    converter->height = position / w;
-    converter->BuildColourStatistics();
-    converter->SearchPalette();
+    planes->size = {w, position / w};
+    BuildDistanceTable(DistanceMeasureOf(settings.paletteMode), planes->distanceTable);
+    BuildHistogram(planes->workGrid, planes->size, settings.paletteMode, planes->histogram);
+    passes = SearchPalette(planes->histogram, planes->distanceTable, planes->PaletteSearch(),
+                           planes->paletteSearchSpace, planes->palette);
   }
 
   void ExpectPalette(const std::vector<Levels>& expected) {
     for (int32_t i = 0; i < kPaletteEntries; ++i) {
       SCOPED_TRACE(i);
-      const PaletteEntry& entry = converter->palette[i];
+      const PaletteEntry& entry = planes->palette[i];
       // Entries past colourCount are black in both forms.
       const Levels levels = i < static_cast<int32_t>(expected.size()) ? expected[i] : kBlack;
       EXPECT_EQ(entry.levels, levels);
       for (int32_t ch = 0; ch < 3; ++ch) EXPECT_EQ(entry.rgb8[ch], levels[ch] * 255 / 7);
     }
   }
+
+  std::unique_ptr<test::StagePlanes> planes = std::make_unique<test::StagePlanes>();
+  ConversionSettings& settings = planes->settings;
+  PaletteSearchPasses passes;
 };
 
 // A colour that is neither black nor white and that no mix of a lower cube
@@ -65,7 +71,7 @@ TEST_F(PaletteSearchTest, FourColoursPaletteModeA) {
   struct Case {
     const char* name;
     Levels pictureColour;
-    int32_t colourZeroBlack, forceWhite;
+    bool colourZeroBlack, forceWhite;
     std::vector<Levels> palette;
     int32_t firstPasses, secondPasses;
   };
@@ -95,21 +101,21 @@ TEST_F(PaletteSearchTest, FourColoursPaletteModeA) {
     settings.forceWhite = c.forceWhite;
     Convert(8, {{c.pictureColour, 64}});
     ExpectPalette(c.palette);
-    EXPECT_EQ(converter->firstSearchPasses, c.firstPasses);
-    EXPECT_EQ(converter->secondSearchPasses, c.secondPasses);
+    EXPECT_EQ(passes.first, c.firstPasses);
+    EXPECT_EQ(passes.second, c.secondPasses);
   }
 }
 
 TEST_F(PaletteSearchTest, ForcedWhiteWithTwoColoursLeavesNothingToSearch) {
   settings.colourCount = 2;
-  settings.colourZeroBlack = 1;
-  settings.forceWhite = 1;
+  settings.colourZeroBlack = true;
+  settings.forceWhite = true;
   Convert(8, {{kX, 64}});
   // The first search puts X into entry 1; forced white overwrites it, and the
   // second search, with no entry left, stops after its second comparison.
   ExpectPalette({kBlack, kWhite});
-  EXPECT_EQ(converter->firstSearchPasses, 2);
-  EXPECT_EQ(converter->secondSearchPasses, 2);
+  EXPECT_EQ(passes.first, 2);
+  EXPECT_EQ(passes.second, 2);
 }
 
 // P = (3, 1, 5) with 50 dots and Q = (7, 7, 6) with 10 dots weigh, in mode B,
@@ -141,36 +147,36 @@ TEST_F(PaletteSearchTest, ForcedWhiteWithTwoColoursLeavesNothingToSearch) {
 // entry 0 stays where it is.
 TEST_F(PaletteSearchTest, FindsEntriesWhoseQuarterMixesAreThePictureColours) {
   settings.colourCount = 3;
-  settings.colourZeroBlack = 0;
-  settings.forceWhite = 1;
+  settings.colourZeroBlack = false;
+  settings.forceWhite = true;
   settings.paletteMode = kModeB;
   Convert(10, {{{3, 1, 5}, 50}, {{7, 7, 6}, 10}});
   ExpectPalette({kWhite, {2, 0, 5}, {7, 7, 3}});
-  EXPECT_EQ(converter->palette[1].rgb8, (std::array<int32_t, 3>{72, 0, 182}));
-  EXPECT_EQ(converter->palette[2].rgb8, (std::array<int32_t, 3>{255, 255, 109}));
-  EXPECT_EQ(converter->firstSearchPasses, 3);
-  EXPECT_EQ(converter->secondSearchPasses, 2);
+  EXPECT_EQ(planes->palette[1].rgb8, (std::array<int32_t, 3>{72, 0, 182}));
+  EXPECT_EQ(planes->palette[2].rgb8, (std::array<int32_t, 3>{255, 255, 109}));
+  EXPECT_EQ(passes.first, 3);
+  EXPECT_EQ(passes.second, 2);
 }
 
 TEST_F(PaletteSearchTest, SixteenColoursOfAOneColourPicture) {
   // From the second pass on all sixteen entries are active and every trial
   // builds the full list of 376 colours; X stays in entry 0, the rest black.
   settings.colourCount = 16;
-  settings.colourZeroBlack = 0;
+  settings.colourZeroBlack = false;
   Convert(8, {{kX, 64}});
   std::vector<Levels> expected(16, kBlack);
   expected[0] = kX;
   ExpectPalette(expected);
-  EXPECT_EQ(converter->firstSearchPasses, 2);
+  EXPECT_EQ(passes.first, 2);
 }
 
 TEST_F(PaletteSearchTest, RebuildsThePaletteFromBlackOnEveryRun) {
   // A previous run's entries past colourCount must not survive.
   settings.colourCount = 4;
-  settings.colourZeroBlack = 0;
+  settings.colourZeroBlack = false;
   Convert(8, {{kX, 32}, {kWhite, 32}});
   settings.colourCount = 2;
-  settings.colourZeroBlack = 1;
+  settings.colourZeroBlack = true;
   Convert(8, {{kBlack, 64}});
   ExpectPalette({kBlack, kBlack});
 }

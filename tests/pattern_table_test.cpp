@@ -1,11 +1,8 @@
+#include "engine/pattern_table.h"
+
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
-#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
@@ -38,18 +35,15 @@ constexpr NonInterlacedRow kNonInterlaced[9] = {
     {{"1011", "1110"}, 6}, {{"1011", "1111"}, 7}, {{"1111", "1111"}, 8},
 };
 
-class PatternTableTest : public ::testing::Test, protected test::ConverterFixture {
+class PatternTableTest : public ::testing::Test {
  protected:
-  void Build(int32_t interlace) {
-    settings.interlace = interlace;
-    converter->BuildPatternTable();
-  }
+  void Build(bool interlace) { BuildPatternTable(interlace, table); }
 
   // The cells of `level` on block line `line`, as digits.
   std::string Line(int level, int line) const {
     std::string digits;
     for (int column = 0; column < 4; ++column)
-      digits += static_cast<char>('0' + converter->patternTable[level][4 * line + column]);
+      digits += static_cast<char>('0' + table[level][4 * line + column]);
     return digits;
   }
 
@@ -60,7 +54,7 @@ class PatternTableTest : public ::testing::Test, protected test::ConverterFixtur
         EXPECT_EQ(Line(level, line), kInterlaced[level].lines[line])
             << "level " << level << " line " << line;
         for (int column = 0; column < 4; ++column)
-          ones += converter->patternTable[level][4 * line + column];
+          ones += table[level][4 * line + column];
       }
       EXPECT_EQ(ones, kInterlaced[level].ones) << "level " << level;
     }
@@ -73,66 +67,68 @@ class PatternTableTest : public ::testing::Test, protected test::ConverterFixtur
         EXPECT_EQ(Line(level, line), kNonInterlaced[level].lines[line])
             << "level " << level << " line " << line;
         for (int column = 0; column < 4; ++column)
-          ones += converter->patternTable[level][4 * line + column];
+          ones += table[level][4 * line + column];
       }
       EXPECT_EQ(ones, kNonInterlaced[level].ones) << "level " << level;
     }
   }
+
+  PatternTable table{};
 };
 
 TEST_F(PatternTableTest, InterlacedTableHoldsTheFourLinePatterns) {
-  Build(1);
+  Build(true);
   ExpectInterlacedTable();
 }
 
 TEST_F(PatternTableTest, NonInterlacedTableHoldsTheTwoLinePatterns) {
-  Build(0);
+  Build(false);
   ExpectNonInterlacedTable();
 }
 
 TEST_F(PatternTableTest, MiddleLevelsAreCheckerboardsOfOppositePhase) {
-  Build(1);
+  Build(true);
   EXPECT_EQ(Line(8, 0) + Line(8, 1) + Line(8, 2) + Line(8, 3), "1010010110100101");
-  Build(0);
+  Build(false);
   EXPECT_EQ(Line(4, 0) + Line(4, 1), "01011010");
 }
 
 TEST_F(PatternTableTest, SharedLevelsRepeatTheLevelBelow) {
-  Build(1);
+  Build(true);
   for (int level : {3, 5, 6, 8, 9, 11, 12, 14}) {
     for (int cell = 0; cell < 16; ++cell)
-      EXPECT_EQ(converter->patternTable[level][cell], converter->patternTable[level - 1][cell])
+      EXPECT_EQ(table[level][cell], table[level - 1][cell])
           << "level " << level << " cell " << cell;
   }
-  Build(0);
+  Build(false);
   for (int level : {4, 5}) {
     for (int cell = 0; cell < 8; ++cell)
-      EXPECT_EQ(converter->patternTable[level][cell], converter->patternTable[3][cell])
+      EXPECT_EQ(table[level][cell], table[3][cell])
           << "level " << level << " cell " << cell;
   }
 }
 
 TEST_F(PatternTableTest, ModeSwitchRebuildsTheCellsTheModeReads) {
   // Leftovers of an earlier conversion must not matter for the cells read.
-  for (auto& row : converter->patternTable)
+  for (auto& row : table)
     for (int32_t& cell : row) cell = 7;
-  Build(0);
+  Build(false);
   ExpectNonInterlacedTable();
   // The cells that 2-line blocks never read are left as they were.
   for (int level = 0; level <= 16; ++level)
     for (int cell = 0; cell < 16; ++cell)
       if (level > 8 || cell >= 8) {
-        EXPECT_EQ(converter->patternTable[level][cell], 7) << "level " << level << " cell " << cell;
+        EXPECT_EQ(table[level][cell], 7) << "level " << level << " cell " << cell;
       }
 
-  Build(1);
+  Build(true);
   ExpectInterlacedTable();
-  Build(0);
+  Build(false);
   ExpectNonInterlacedTable();
   // Lines 2 and 3 and the upper levels still hold the 4-line patterns.
   EXPECT_EQ(Line(8, 2) + Line(8, 3), "10100101");
   EXPECT_EQ(Line(15, 0) + Line(15, 3), "11111111");
-  Build(1);
+  Build(true);
   ExpectInterlacedTable();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/image_converter.h"
+#include "engine/tile_fill.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "tests/test_support.h"
@@ -34,7 +35,7 @@ class SourceLoaderTest : public ::testing::Test, protected test::ConverterFixtur
 struct AcceptanceCase {
   const char* what;
   BmpHeader header;
-  int32_t interlace;
+  bool interlace;
   LoadError error;  // kNone when the picture is accepted
 };
 
@@ -60,23 +61,23 @@ TEST_P(AcceptanceRules, FirstFailingRuleDecidesTheMessage) {
 INSTANTIATE_TEST_SUITE_P(
     SourceLoader, AcceptanceRules,
     ::testing::Values(
-        AcceptanceCase{"513 wide", Header(513, 100), 1, LoadError::kWidthNotMultipleOf4},
-        AcceptanceCase{"-3 wide", Header(-3, 100), 1, LoadError::kWidthNotMultipleOf4},
-        AcceptanceCase{"516 wide", Header(516, 100), 1, LoadError::kWidthOver512},
-        AcceptanceCase{"512 x 300 not interlaced", Header(512, 300), 0, LoadError::kHeightOver212},
-        AcceptanceCase{"512 x 300 interlaced", Header(512, 300), 1, LoadError::kNone},
-        AcceptanceCase{"512 x 212 not interlaced", Header(512, 212), 0, LoadError::kNone},
-        AcceptanceCase{"512 x 425 interlaced", Header(512, 425), 1, LoadError::kHeightOver424},
-        AcceptanceCase{"512 x 425 not interlaced", Header(512, 425), 0, LoadError::kHeightOver212},
-        AcceptanceCase{"512 x 424 interlaced", Header(512, 424), 1, LoadError::kNone},
-        AcceptanceCase{"4 x 100", Header(4, 100), 1, LoadError::kTooSmall},
-        AcceptanceCase{"100 x 4", Header(100, 4), 1, LoadError::kTooSmall},
-        AcceptanceCase{"-8 wide", Header(-8, 100), 1, LoadError::kTooSmall},
-        AcceptanceCase{"8 x 8", Header(8, 8), 1, LoadError::kNone},
-        AcceptanceCase{"top-down", Header(8, -8), 1, LoadError::kTooSmall},
-        AcceptanceCase{"8-bit", Header(8, 8, 8), 1, LoadError::kUnsupportedFormat},
-        AcceptanceCase{"compressed", Header(8, 8, 24, 1), 1, LoadError::kUnsupportedFormat},
-        AcceptanceCase{"300 x 500 8-bit, not interlaced", Header(300, 500, 8), 0,
+        AcceptanceCase{"513 wide", Header(513, 100), true, LoadError::kWidthNotMultipleOf4},
+        AcceptanceCase{"-3 wide", Header(-3, 100), true, LoadError::kWidthNotMultipleOf4},
+        AcceptanceCase{"516 wide", Header(516, 100), true, LoadError::kWidthOver512},
+        AcceptanceCase{"512 x 300 not interlaced", Header(512, 300), false, LoadError::kHeightOver212},
+        AcceptanceCase{"512 x 300 interlaced", Header(512, 300), true, LoadError::kNone},
+        AcceptanceCase{"512 x 212 not interlaced", Header(512, 212), false, LoadError::kNone},
+        AcceptanceCase{"512 x 425 interlaced", Header(512, 425), true, LoadError::kHeightOver424},
+        AcceptanceCase{"512 x 425 not interlaced", Header(512, 425), false, LoadError::kHeightOver212},
+        AcceptanceCase{"512 x 424 interlaced", Header(512, 424), true, LoadError::kNone},
+        AcceptanceCase{"4 x 100", Header(4, 100), true, LoadError::kTooSmall},
+        AcceptanceCase{"100 x 4", Header(100, 4), true, LoadError::kTooSmall},
+        AcceptanceCase{"-8 wide", Header(-8, 100), true, LoadError::kTooSmall},
+        AcceptanceCase{"8 x 8", Header(8, 8), true, LoadError::kNone},
+        AcceptanceCase{"top-down", Header(8, -8), true, LoadError::kTooSmall},
+        AcceptanceCase{"8-bit", Header(8, 8, 8), true, LoadError::kUnsupportedFormat},
+        AcceptanceCase{"compressed", Header(8, 8, 24, 1), true, LoadError::kUnsupportedFormat},
+        AcceptanceCase{"300 x 500 8-bit, not interlaced", Header(300, 500, 8), false,
                        LoadError::kHeightOver212}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -116,11 +117,10 @@ TEST_F(SourceLoaderTest, FilesTooShortForAHeaderAreRefusedBeforeTheyAreRead) {
     SCOPED_TRACE(size);
     ASSERT_EQ(Load({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)}),
               LoadError::kUnsupportedFormat);
-    const ConversionResults results(*converter);
-    EXPECT_EQ(results.width(), 0);
+    EXPECT_EQ(converter->width(), 0);
     for (int i = 0; i < kBitmapHeaderSize; ++i) {
-      ASSERT_EQ(results.previewBitmap()[i], 0) << "byte " << i;
-      ASSERT_EQ(results.checkBitmap()[i], 0) << "byte " << i;
+      ASSERT_EQ(converter->previewBitmap()[i], 0) << "byte " << i;
+      ASSERT_EQ(converter->checkBitmap()[i], 0) << "byte " << i;
     }
   }
 
@@ -135,11 +135,11 @@ TEST_F(SourceLoaderTest, LongInformationHeaderIsAcceptedAndItsSizeFieldKept) {
   BmpHeader header = Header(12, 10);
   header.infoHeaderSize = 124;  // data right after: offset 138
   EXPECT_EQ(Load(MakeBmp(header, Grey)), LoadError::kNone);
-  EXPECT_EQ(converter->width, 12);
-  EXPECT_EQ(converter->height, 10);
-  EXPECT_EQ(converter->workGrid[9][11][kGreen], 128);
-  const std::vector<uint8_t> check(converter->checkBitmap.begin(),
-                                   converter->checkBitmap.begin() + kBitmapHeaderSize);
+  EXPECT_EQ(converter->width(), 12);
+  EXPECT_EQ(converter->height(), 10);
+  EXPECT_EQ(converter->workGrid()[9][11][kGreen], 128);
+  const std::vector<uint8_t> check(converter->checkBitmap().begin(),
+                                   converter->checkBitmap().begin() + kBitmapHeaderSize);
   EXPECT_EQ(test::GetUint32(check, 14), 124u);
   EXPECT_EQ(test::GetUint32(check, 10), 54u);
 }
@@ -201,25 +201,25 @@ TEST_F(SourceLoaderTest, RowsAreUnpackedBottomUpIntoRedGreenBlue) {
   bytes[lastStoredRow + 1] = 20;
   bytes[lastStoredRow + 2] = 30;
   ASSERT_EQ(Load(bytes), LoadError::kNone);
-  EXPECT_EQ(converter->workGrid[0][0][kRed], 30);
-  EXPECT_EQ(converter->workGrid[0][0][kGreen], 20);
-  EXPECT_EQ(converter->workGrid[0][0][kBlue], 10);
+  EXPECT_EQ(converter->workGrid()[0][0][kRed], 30);
+  EXPECT_EQ(converter->workGrid()[0][0][kGreen], 20);
+  EXPECT_EQ(converter->workGrid()[0][0][kBlue], 10);
   // The first stored row is the bottom row.
-  EXPECT_EQ(converter->workGrid[8][5][kRed], 5);
-  EXPECT_EQ(converter->workGrid[8][5][kGreen], 8);
-  EXPECT_EQ(converter->workGrid[8][5][kBlue], 13);
+  EXPECT_EQ(converter->workGrid()[8][5][kRed], 5);
+  EXPECT_EQ(converter->workGrid()[8][5][kGreen], 8);
+  EXPECT_EQ(converter->workGrid()[8][5][kBlue], 13);
   // Outside the picture everything stays zero.
-  EXPECT_EQ(converter->workGrid[9][0][kRed], 0);
-  EXPECT_EQ(converter->workGrid[0][8][kGreen], 0);
+  EXPECT_EQ(converter->workGrid()[9][0][kRed], 0);
+  EXPECT_EQ(converter->workGrid()[0][8][kGreen], 0);
 }
 
 TEST_F(SourceLoaderTest, HeaderCopiesOfAHundredBySixtyPicture) {
   std::vector<uint8_t> bytes = MakeBmp(100, 60, Grey);
   ASSERT_EQ(Load(bytes), LoadError::kNone);
-  const std::vector<uint8_t> check(converter->checkBitmap.begin(),
-                                   converter->checkBitmap.begin() + kBitmapHeaderSize);
-  const std::vector<uint8_t> preview(converter->previewBitmap.begin(),
-                                     converter->previewBitmap.begin() + kBitmapHeaderSize);
+  const std::vector<uint8_t> check(converter->checkBitmap().begin(),
+                                   converter->checkBitmap().begin() + kBitmapHeaderSize);
+  const std::vector<uint8_t> preview(converter->previewBitmap().begin(),
+                                     converter->previewBitmap().begin() + kBitmapHeaderSize);
   EXPECT_EQ(test::GetUint32(check, 18), 100u);
   EXPECT_EQ(test::GetUint32(check, 22), 60u);
   EXPECT_EQ(test::GetUint32(check, 10), 54u);
@@ -238,18 +238,18 @@ TEST_F(SourceLoaderTest, HeaderCopiesOfAHundredBySixtyPicture) {
 TEST_F(SourceLoaderTest, FailedConversionLeavesThePlanesClear) {
   ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), LoadError::kNone);
   EXPECT_EQ(Load(MakeBmp(513, 8, Grey)), LoadError::kWidthNotMultipleOf4);
-  EXPECT_EQ(converter->workGrid[100][100][kRed], 0);
-  EXPECT_EQ(converter->previewBitmap[0], 0);
-  EXPECT_EQ(converter->checkBitmap[0], 0);
+  EXPECT_EQ(converter->workGrid()[100][100][kRed], 0);
+  EXPECT_EQ(converter->previewBitmap()[0], 0);
+  EXPECT_EQ(converter->checkBitmap()[0], 0);
 }
 
 TEST_F(SourceLoaderTest, SmallPictureAfterALargeOneSeesNothingOfIt) {
   ASSERT_EQ(Load(MakeBmp(512, 424, [](int, int) { return Rgb{200, 100, 50}; })), LoadError::kNone);
   ASSERT_EQ(Load(MakeBmp(8, 8, Grey)), LoadError::kNone);
-  EXPECT_EQ(converter->workGrid[0][0][kRed], 128);
-  EXPECT_EQ(converter->workGrid[0][8][kRed], 0);
-  EXPECT_EQ(converter->workGrid[8][0][kRed], 0);
-  EXPECT_EQ(converter->workGrid[423][511][kBlue], 0);
+  EXPECT_EQ(converter->workGrid()[0][0][kRed], 128);
+  EXPECT_EQ(converter->workGrid()[0][8][kRed], 0);
+  EXPECT_EQ(converter->workGrid()[8][0][kRed], 0);
+  EXPECT_EQ(converter->workGrid()[423][511][kBlue], 0);
 }
 
 TEST_F(SourceLoaderTest, SourceBlockStaysInThePoolForTheCaller) {
@@ -266,7 +266,7 @@ TEST(PairThreshold, FollowsTheColourCount) {
   const int32_t expected[] = {255, 209, 181, 161, 147, 136, 127, 120,
                               114, 109, 104, 100, 96,  93,  90};
   for (int32_t count = 2; count <= 16; ++count) {
-    EXPECT_EQ(ImageConverter::PairThresholdFor(count), expected[count - 2]) << count;
+    EXPECT_EQ(PairThresholdFor(count), expected[count - 2]) << count;
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(SourceLoaderTest, ConvertComputesThePairThresholdEvenForARejectedFile) {
   settings.colourCount = 8;
   files.Assign({"not-a-bitmap.txt"});
   EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
-  EXPECT_EQ(converter->pairThreshold, 127);
+  EXPECT_EQ(converter->pairThreshold(), 127);
 }
 
 }  // namespace

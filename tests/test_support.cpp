@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -32,15 +31,6 @@ void PrintTo(const WriteResult& result, std::ostream* out) {
 
 namespace pixolo::test {
 
-namespace {
-
-void Put16(std::vector<uint8_t>& bytes, std::size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-}  // namespace
-
 void PutUint32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -51,49 +41,21 @@ uint32_t GetUint32(const std::vector<uint8_t>& bytes, std::size_t offset) {
   return value;
 }
 
-std::vector<uint8_t> MakeBmp(const BmpHeader& header,
-                             const std::function<Rgb(int x, int y)>& pixel) {
-  const int w = std::clamp(header.width < 0 ? -header.width : header.width, 0, 512);
-  const int h = std::clamp(header.height < 0 ? -header.height : header.height, 0, 424);
-  const uint32_t dataOffset = header.dataOffset ? header.dataOffset : 14 + header.infoHeaderSize;
-  const std::size_t stride = static_cast<std::size_t>((w * 3 + 3) & ~3);
-  // A data offset far past the headers only makes sense for broken files:
-  // those get their headers and nothing else.
-  const bool pixelsFollow = dataOffset >= 14 + header.infoHeaderSize && dataOffset <= (1u << 20);
-  const std::size_t headerBytes = pixelsFollow ? dataOffset : 14 + header.infoHeaderSize;
-  std::vector<uint8_t> bytes(headerBytes + stride * h, 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  PutUint32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-  PutUint32(bytes, 10, dataOffset);
-  PutUint32(bytes, 14, header.infoHeaderSize);
-  PutUint32(bytes, 18, static_cast<uint32_t>(header.width));
-  PutUint32(bytes, 22, static_cast<uint32_t>(header.height));
-  Put16(bytes, 26, 1);
-  Put16(bytes, 28, header.bitsPerPixel);
-  PutUint32(bytes, 30, header.compression);
-  PutUint32(bytes, 34, static_cast<uint32_t>(stride * h));
-  PutUint32(bytes, 38, 2835);
-  PutUint32(bytes, 42, 2835);
-  if (!pixelsFollow) return bytes;
-  for (int y = 0; y < h; ++y) {
-    const std::size_t row = dataOffset + static_cast<std::size_t>(h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const Rgb c = pixel(x, y);
-      bytes[row + 3 * x] = c.b;
-      bytes[row + 3 * x + 1] = c.g;
-      bytes[row + 3 * x + 2] = c.r;
-    }
+std::vector<VectorLevel> RunnableLevels() {
+  std::vector<VectorLevel> levels;
+  for (VectorLevel level : {VectorLevel::kScalar, VectorLevel::kSse2, VectorLevel::kAvx2}) {
+    if (CanRun(level)) levels.push_back(level);
   }
-  return bytes;
+  return levels;
 }
 
-std::vector<uint8_t> MakeBmp(int32_t width, int32_t height,
-                             const std::function<Rgb(int x, int y)>& pixel) {
-  BmpHeader header;
-  header.width = width;
-  header.height = height;
-  return MakeBmp(header, pixel);
+std::string MissingLevels() {
+  std::string missing;
+  for (VectorLevel level : {VectorLevel::kScalar, VectorLevel::kSse2, VectorLevel::kAvx2}) {
+    if (CanRun(level)) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(NameOf(level));
+  }
+  return missing;
 }
 
 TempDir::TempDir() {

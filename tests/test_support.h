@@ -1,6 +1,8 @@
 // Small fixtures shared by the tests: a converter ready to use, bitmaps built
-// from a few numbers, a scratch folder that cleans up after itself, an
-// allocator that records, and a child process to run a risky step in.
+// from a few numbers (tests/support/bitmap_file.h), planes for running stages
+// on their own (tests/support/stage_planes.h), a scratch folder that cleans
+// up after itself, an allocator that records, and a child process to run a
+// risky step in.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include "files/file_error.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
+#include "tests/support/bitmap_file.h"
+#include "tests/support/stage_planes.h"
 
 namespace pixolo {
 
@@ -38,31 +42,23 @@ struct ConverterFixture {
       std::make_unique<ImageConverter>(files, settings, pool);
 };
 
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
+// Write access to a converter's results, for the tests of the writers and
+// the dialog, which set a conversion's result by hand.
+struct ConverterPlanes {
+  static IndexPlane& indexPlane(ImageConverter& c) { return c.indexPlane_; }
+  static Palette& palette(ImageConverter& c) { return c.palette_; }
+  static BitmapBuffer& previewBitmap(ImageConverter& c) { return c.previewBitmap_; }
+  static BitmapBuffer& checkBitmap(ImageConverter& c) { return c.checkBitmap_; }
 };
 
-// The header fields of a 24-bit bitmap file, with the usual values.
-struct BmpHeader {
-  int32_t width = 8;
-  int32_t height = 8;  // positive: rows stored bottom-up
-  uint16_t bitsPerPixel = 24;
-  uint32_t compression = 0;
-  uint32_t infoHeaderSize = 40;
-  // 0 means "right after the headers": 14 + infoHeaderSize.
-  uint32_t dataOffset = 0;
-};
-
-// Builds a bitmap file. `pixel(x, y)` gives the colour of picture row y
-// (0 = top) and column x; rows are stored bottom-up without padding beyond
-// what a width that is a multiple of 4 needs (none). The pixel data is
-// written for |height| rows of |width| pixels whatever the header says,
-// clamped to at most 512 x 424.
-std::vector<uint8_t> MakeBmp(const BmpHeader& header,
-                             const std::function<Rgb(int x, int y)>& pixel);
-std::vector<uint8_t> MakeBmp(int32_t width, int32_t height,
-                             const std::function<Rgb(int x, int y)>& pixel);
+// The vector levels this processor can run, the plain one first.
+std::vector<VectorLevel> RunnableLevels();
+// The names of the levels it cannot run ("AVX2"), "" when it runs them all.
+// Tests that compare every level end with
+//   if (const std::string missing = test::MissingLevels(); !missing.empty())
+//     GTEST_SKIP() << ...;
+// so that a level left out shows.
+std::string MissingLevels();
 
 // A fresh folder below the system's temporary folder, removed with its
 // contents when the object goes.

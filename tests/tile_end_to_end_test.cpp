@@ -85,18 +85,18 @@ TEST_P(TiledConversion, GreyHalfFollowsTheMiddlePattern) {
   auto converter = std::make_unique<ImageConverter>(files, settings, pool);
 
   ASSERT_EQ(converter->Convert(0), LoadError::kNone);
-  EXPECT_EQ(converter->palette[0].rgb8, (std::array<int32_t, 3>{0, 0, 0}));
-  EXPECT_EQ(converter->palette[1].rgb8, (std::array<int32_t, 3>{255, 255, 255}));
+  EXPECT_EQ(converter->palette()[0].rgb8, (std::array<int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(converter->palette()[1].rgb8, (std::array<int32_t, 3>{255, 255, 255}));
 
   const int repeat = c.interlace ? 1 : 2;
   for (int row = 0; row < 8 * repeat; ++row) {
     for (int x = 0; x < 16; ++x) {
       const int expected = c.rows[row / repeat][x] - '0';
-      ASSERT_EQ(converter->indexPlane[row][x], expected) << "row " << row << " column " << x;
+      ASSERT_EQ(converter->indexPlane()[row][x], expected) << "row " << row << " column " << x;
       const std::size_t at =
           kBitmapHeaderSize + (kPlaneHeight - 1 - row) * kPreviewRowBytes + 3 * x;
       for (int channel = 0; channel < 3; ++channel) {
-        ASSERT_EQ(converter->previewBitmap[at + channel], expected ? 255 : 0)
+        ASSERT_EQ(converter->previewBitmap()[at + channel], expected ? 255 : 0)
             << "row " << row << " column " << x;
       }
     }

@@ -16,14 +16,17 @@
 #include <memory>
 #include <string>
 
-#include "bench/reference_pictures.h"
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
+#include "engine/mix_pair_table.h"
+#include "engine/pattern_table.h"
+#include "engine/reference/tile_fill.h"
+#include "engine/tile_fill.h"
+#include "tests/support/pictures.h"
+#include "tests/test_support.h"
 
 namespace pixolo {
 namespace {
 
-using reference::Random;
+using test::Random;
 
 enum class Colours {
   kLevels,     // levels of the V9938, often equal entries
@@ -45,7 +48,9 @@ enum class Flags { kBuilt, kRandom, kAllOnes };
 
 struct Case {
   const char* name;
-  int32_t width, height, interlace, colourCount;
+  int32_t width, height;
+  bool interlace;
+  int32_t colourCount;
   int32_t threshold;  // -1: the one that goes with the colour count
   Colours colours;
   Picture picture;
@@ -85,13 +90,12 @@ constexpr Case kCases[] = {
 constexpr int32_t kBorderValues[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 127,
                                      128, 129, 159, 160, 191, 192, 223, 224, 239, 240, 254, 255};
 
-void Paint(ImageConverter& c, const Case& k) {
+void Paint(test::StagePlanes& c, const Case& k) {
   Random random(k.seed * 7919);
   std::memset(c.workGrid, 0, sizeof c.workGrid);
   std::memset(c.tilePlane, 0, sizeof c.tilePlane);
-  c.width = k.width;
-  c.height = k.height;
-  const int32_t lines = k.interlace != 0 ? 4 : 2;
+  c.size = {k.width, k.height};
+  const int32_t lines = k.interlace ? 4 : 2;
   for (int32_t y0 = 0; y0 < k.height; y0 += lines) {
     for (int32_t x0 = 0; x0 < k.width; x0 += 4) {
       int32_t colour[3], other[3];
@@ -145,7 +149,7 @@ void Paint(ImageConverter& c, const Case& k) {
   }
 }
 
-void ChoosePalette(ImageConverter& c, const Case& k) {
+void ChoosePalette(test::StagePlanes& c, const Case& k) {
   Random random(k.seed * 104729);
   const int32_t centre = static_cast<int32_t>(random.Below(6)) + 1;
   const int32_t equal = static_cast<int32_t>(random.Below(8));
@@ -164,9 +168,9 @@ void ChoosePalette(ImageConverter& c, const Case& k) {
   }
 }
 
-void SetFlags(ImageConverter& c, const Case& k) {
+void SetFlags(test::StagePlanes& c, const Case& k) {
   Random random(k.seed * 15485863);
-  c.BuildMixPairTable();
+  BuildMixPairTable(c.palette, k.colourCount, c.mixPairTable);
   for (auto& row : c.mixPairTable) {
     for (int32_t& flag : row) {
       if (k.flags == Flags::kRandom) flag = static_cast<int32_t>(random.Below(2));
@@ -178,25 +182,23 @@ void SetFlags(ImageConverter& c, const Case& k) {
 class TileFillSearch : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TileFillSearch, MatchesThePlainWalk) {
+  if (!CanRun(VectorLevel::kAvx2)) GTEST_SKIP() << "this processor has no AVX2: nothing to compare";
   const Case& k = GetParam();
-  FileList files;
-  ConversionSettings settings;
-  settings.tiles = 1;
-  settings.interlace = k.interlace;
-  settings.colourCount = k.colourCount;
-  ScratchPool pool;
-  auto fast = std::make_unique<ImageConverter>(files, settings, pool);
-  auto plain = std::make_unique<ImageConverter>(files, settings, pool);
-  plain->vectorLevel = ImageConverter::VectorLevel::kScalar;
+  auto fast = std::make_unique<test::StagePlanes>();
+  auto plain = std::make_unique<test::StagePlanes>();
   int64_t taken = 0;
-  for (ImageConverter* c : {fast.get(), plain.get()}) {
+  for (test::StagePlanes* c : {fast.get(), plain.get()}) {
+    c->settings.tiles = true;
+    c->settings.interlace = k.interlace;
+    c->settings.colourCount = k.colourCount;
     Paint(*c, k);
     ChoosePalette(*c, k);
-    c->pairThreshold = k.threshold >= 0 ? k.threshold : ImageConverter::PairThresholdFor(k.colourCount);
-    c->BuildPatternTable();
+    c->pairThreshold = k.threshold >= 0 ? k.threshold : PairThresholdFor(k.colourCount);
+    BuildPatternTable(k.interlace, c->patternTable);
     SetFlags(*c, k);
-    c->FillTiles();
   }
+  FillTilesAvx2(fast->TileFill(), fast->tileFillSpace, fast->tilePlane);
+  reference::FillTiles(plain->TileFill(), plain->tilePlane);
   for (int32_t y = 0; y < kPlaneHeight; ++y) {
     for (int32_t x = 0; x < kPlaneWidth; ++x) {
       taken += plain->tilePlane[y][x] != 0;

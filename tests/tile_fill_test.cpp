@@ -1,12 +1,15 @@
+#include "engine/tile_fill.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
+#include "engine/mix_pair_table.h"
+#include "engine/pattern_table.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -18,24 +21,23 @@ constexpr Colour kBlack = {0, 0, 0};
 constexpr Colour kWhite = {255, 255, 255};
 constexpr Colour kGrey127 = {127, 127, 127};
 
-class TileFillTest : public ::testing::Test, protected test::ConverterFixture {
+// Each case runs the stage at every vector level the processor has, on the
+// same planes.
+class TileFillTest : public ::testing::Test {
  protected:
-  TileFillTest() {
-    settings.tiles = 1;
-  }
+  TileFillTest() { settings.tiles = true; }
 
   // A picture of the given size, black until painted.
-  void Picture(int32_t width, int32_t height, int32_t interlace) {
+  void Picture(int32_t width, int32_t height, bool interlace) {
     settings.interlace = interlace;
-    converter->ClearPlanes();
-    converter->width = width;
-    converter->height = height;
+    planes->Clear();
+    planes->size = {width, height};
   }
 
   void Paint(int x, int y, int w, int h, const Colour& colour) {
     for (int row = y; row < y + h; ++row)
       for (int column = x; column < x + w; ++column)
-        for (int c = 0; c < 3; ++c) converter->workGrid[row][column][c] = colour[c];
+        for (int c = 0; c < 3; ++c) planes->workGrid[row][column][c] = colour[c];
   }
 
   // Sets the used palette entries (the others black), the threshold that
@@ -43,13 +45,30 @@ class TileFillTest : public ::testing::Test, protected test::ConverterFixture {
   void Palette(const std::vector<Colour>& colours) {
     settings.colourCount = static_cast<int32_t>(colours.size());
     for (int i = 0; i < kPaletteEntries; ++i)
-      converter->palette[i].rgb8 = i < settings.colourCount ? colours[i] : kBlack;
-    converter->pairThreshold = ImageConverter::PairThresholdFor(settings.colourCount);
-    converter->BuildPatternTable();
-    converter->BuildMixPairTable();
+      planes->palette[i].rgb8 = i < settings.colourCount ? colours[i] : kBlack;
+    planes->pairThreshold = PairThresholdFor(settings.colourCount);
+    BuildPatternTable(settings.interlace, planes->patternTable);
+    BuildMixPairTable(planes->palette, settings.colourCount, planes->mixPairTable);
   }
 
-  int32_t Tile(int x, int y) const { return converter->tilePlane[y][x]; }
+  // Fills the tile plane at `level`, cleared first.
+  void Fill(VectorLevel level) {
+    std::memset(planes->tilePlane, 0, sizeof planes->tilePlane);
+    FillTiles(planes->TileFill(), planes->tileFillSpace, planes->tilePlane, level);
+  }
+
+  // Fills the tiles at every level the processor has and runs `check` on
+  // each result.
+  template <typename Check>
+  void FillAndCheck(Check check) {
+    for (VectorLevel level : test::RunnableLevels()) {
+      SCOPED_TRACE(NameOf(level));
+      Fill(level);
+      check();
+    }
+  }
+
+  int32_t Tile(int x, int y) const { return planes->tilePlane[y][x]; }
 
   // The tile plane over the 4 columns from (x0, y0), `lines` lines joined by
   // '/': each dot as the digit of its entry, or '.' when it is left free.
@@ -69,38 +88,45 @@ class TileFillTest : public ::testing::Test, protected test::ConverterFixture {
     for (int y = 0; y < kPlaneHeight; ++y)
       for (int x = 0; x < kPlaneWidth; ++x) ASSERT_EQ(Tile(x, y), 0) << x << "," << y;
   }
+
+  std::unique_ptr<test::StagePlanes> planes = std::make_unique<test::StagePlanes>();
+  ConversionSettings& settings = planes->settings;
 };
 
 TEST_F(TileFillTest, WritesNothingWhenTilesAreOff) {
-  Picture(16, 8, 1);
+  Picture(16, 8, true);
   Paint(0, 0, 8, 8, kGrey127);
   Palette({kBlack, kWhite});
-  settings.tiles = 0;
-  converter->tilePlane[3][5] = 300;
-  converter->FillTiles();
-  EXPECT_EQ(Tile(5, 3), 300);
-  converter->tilePlane[3][5] = 0;
-  ExpectAllFree();
+  settings.tiles = false;
+  for (VectorLevel level : test::RunnableLevels()) {
+    SCOPED_TRACE(NameOf(level));
+    planes->tilePlane[3][5] = 300;
+    FillTiles(planes->TileFill(), planes->tileFillSpace, planes->tilePlane, level);
+    EXPECT_EQ(Tile(5, 3), 300);
+    planes->tilePlane[3][5] = 0;
+    ExpectAllFree();
+  }
 }
 
 TEST_F(TileFillTest, MiddleLevelOfAnUnflaggedPairCanStillPickTheBlock) {
   // Pair (0, 1) may mix only at the middle levels (its flag is 0), and level 8
   // gives 8 * 145 / 16 = 72 exactly; every dot pair (sum 144) is then matched
   // exactly by pair (0, 2) at level 16, so every dot takes entry 2.
-  Picture(8, 8, 1);
+  Picture(8, 8, true);
   Paint(0, 0, 8, 8, {72, 72, 72});
   Palette({kBlack, {145, 145, 145}, {72, 72, 72}});
-  ASSERT_EQ(converter->mixPairTable[0][1], 0);
-  converter->FillTiles();
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(Tile(x, y), 258) << x << "," << y;
-  EXPECT_EQ(Tile(0, 8), 0);
-  EXPECT_EQ(Tile(8, 0), 0);
+  ASSERT_EQ(planes->mixPairTable[0][1], 0);
+  FillAndCheck([&] {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(Tile(x, y), 258) << x << "," << y;
+    EXPECT_EQ(Tile(0, 8), 0);
+    EXPECT_EQ(Tile(8, 0), 0);
+  });
 }
 
 TEST_F(TileFillTest, GreyOnBlackAndWhiteFollowsTheCheckerboard) {
   struct Case {
-    int32_t interlace;
+    bool interlace;
     int lines;                 // block height
     const char* expected;      // one block, lines separated by '/'
   };
@@ -108,35 +134,35 @@ TEST_F(TileFillTest, GreyOnBlackAndWhiteFollowsTheCheckerboard) {
   // dot pair (sum 254) nearest to 8 * 255 / 8 = 255, so pattern 8 lays the
   // pair out. Non-interlaced: levels 4 and pattern 4.
   const Case cases[] = {
-      {1, 4, "1010/0101/1010/0101"},
-      {0, 2, "0101/1010"},
+      {true, 4, "1010/0101/1010/0101"},
+      {false, 2, "0101/1010"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interlace);
     Picture(16, 8, c.interlace);
     Paint(0, 0, 8, 8, kGrey127);
     Palette({kBlack, kWhite});
-    converter->FillTiles();
-    for (int y0 = 0; y0 < 8; y0 += c.lines) {
-      EXPECT_EQ(Lines(0, y0, c.lines), c.expected) << "row " << y0;
-      EXPECT_EQ(Lines(4, y0, c.lines), c.expected) << "row " << y0;
-      // The black half matches entry 0 exactly and is left alone.
-      EXPECT_EQ(Lines(8, y0, c.lines), c.lines == 4 ? "..../..../..../...." : "..../....");
-      EXPECT_EQ(Lines(12, y0, c.lines), c.lines == 4 ? "..../..../..../...." : "..../....");
-    }
+    FillAndCheck([&] {
+      for (int y0 = 0; y0 < 8; y0 += c.lines) {
+        EXPECT_EQ(Lines(0, y0, c.lines), c.expected) << "row " << y0;
+        EXPECT_EQ(Lines(4, y0, c.lines), c.expected) << "row " << y0;
+        // The black half matches entry 0 exactly and is left alone.
+        EXPECT_EQ(Lines(8, y0, c.lines), c.lines == 4 ? "..../..../..../...." : "..../....");
+        EXPECT_EQ(Lines(12, y0, c.lines), c.lines == 4 ? "..../..../..../...." : "..../....");
+      }
+    });
   }
 }
 
 TEST_F(TileFillTest, BlocksOfOnePaletteColourAreLeftAlone) {
   // White is found first as pair (0, 1) at the last level, black as (0, 0) at
   // level 0: both say a single entry matches, so neither block is tiled.
-  for (int32_t interlace : {1, 0}) {
+  for (const bool interlace : {true, false}) {
     SCOPED_TRACE(interlace);
     Picture(8, 8, interlace);
     Paint(0, 0, 4, 8, kWhite);
     Palette({kBlack, kWhite});
-    converter->FillTiles();
-    ExpectAllFree();
+    FillAndCheck([&] { ExpectAllFree(); });
   }
 }
 
@@ -157,12 +183,11 @@ TEST_F(TileFillTest, DotsFarFromTheBlockMeanStayFree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    Picture(8, 8, 1);
+    Picture(8, 8, true);
     Paint(0, 0, 4, 4, kGrey127);
-    converter->workGrid[1][1][c.channel] = c.value;
+    planes->workGrid[1][1][c.channel] = c.value;
     Palette({kBlack, kWhite});
-    converter->FillTiles();
-    EXPECT_EQ(Lines(0, 0, 4), c.expected);
+    FillAndCheck([&] { EXPECT_EQ(Lines(0, 0, 4), c.expected); });
   }
 }
 
@@ -183,14 +208,13 @@ TEST_F(TileFillTest, FlatnessCountsSamplesWithin32OfTheMean) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.greyBlue);
-    Picture(8, 8, 1);
+    Picture(8, 8, true);
     Paint(0, 0, 4, 2, kGrey127);
     Paint(0, 3, 4, 1, kWhite);
-    converter->workGrid[0][0][2] = c.greyBlue;
-    converter->workGrid[3][0][2] = c.whiteBlue;
+    planes->workGrid[0][0][2] = c.greyBlue;
+    planes->workGrid[3][0][2] = c.whiteBlue;
     Palette({kBlack, kWhite});
-    converter->FillTiles();
-    EXPECT_EQ(Lines(0, 0, 4), c.expected);
+    FillAndCheck([&] { EXPECT_EQ(Lines(0, 0, 4), c.expected); });
   }
 }
 
@@ -199,15 +223,16 @@ TEST_F(TileFillTest, BlocksPastTheLastLineReadBlack) {
   // block is 16, so the mean is 4 * 16 / 16 = 4, which pair (0, 1) reaches at
   // level 2 (2 * 36 / 16). The black lines below are written with entry 0;
   // line 212 itself is 12 away from the mean and stays free.
-  Picture(8, 213, 1);
+  Picture(8, 213, true);
   Paint(0, 212, 4, 1, {16, 16, 16});
   Palette({kBlack, {36, 36, 36}});
-  converter->FillTiles();
-  EXPECT_EQ(Lines(0, 212, 4), "..../0000/0000/0000");
-  // The neighbouring block is black and matches entry 0 as it is.
-  EXPECT_EQ(Lines(4, 212, 4), "..../..../..../....");
-  for (int y = 0; y < 212; ++y)
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(Tile(x, y), 0) << x << "," << y;
+  FillAndCheck([&] {
+    EXPECT_EQ(Lines(0, 212, 4), "..../0000/0000/0000");
+    // The neighbouring block is black and matches entry 0 as it is.
+    EXPECT_EQ(Lines(4, 212, 4), "..../..../..../....");
+    for (int y = 0; y < 212; ++y)
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(Tile(x, y), 0) << x << "," << y;
+  });
 }
 
 TEST_F(TileFillTest, EntriesFartherApartThanTheThresholdAreNeverMixed) {
@@ -223,14 +248,13 @@ TEST_F(TileFillTest, EntriesFartherApartThanTheThresholdAreNeverMixed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry1);
-    Picture(8, 8, 1);
+    Picture(8, 8, true);
     Paint(0, 0, 4, 4, {c.block, c.block, c.block});
     std::vector<Colour> colours(16, kBlack);
     colours[1] = {c.entry1, c.entry1, c.entry1};
     Palette(colours);
-    ASSERT_EQ(converter->pairThreshold, 90);
-    converter->FillTiles();
-    EXPECT_EQ(Lines(0, 0, 4), c.expected);
+    ASSERT_EQ(planes->pairThreshold, 90);
+    FillAndCheck([&] { EXPECT_EQ(Lines(0, 0, 4), c.expected); });
   }
 }
 
@@ -248,12 +272,11 @@ TEST_F(TileFillTest, UnflaggedPairMixesOnlyAtTheMiddleLevels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
-    Picture(8, 8, 1);
+    Picture(8, 8, true);
     Paint(0, 0, 4, 4, {16, 16, 16});
     Palette({kBlack, kWhite});
-    converter->mixPairTable[0][1] = c.flag;
-    converter->FillTiles();
-    EXPECT_EQ(Lines(0, 0, 4), c.expected);
+    planes->mixPairTable[0][1] = c.flag;
+    FillAndCheck([&] { EXPECT_EQ(Lines(0, 0, 4), c.expected); });
   }
 }
 
@@ -277,14 +300,13 @@ TEST_F(TileFillTest, EqualErrorsGoToTheEarliestCandidate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture(8, 8, 1);
+    Picture(8, 8, true);
     for (int x = 0; x < 4; x += 2) {
       Paint(x, 0, 1, 4, c.left);
       Paint(x + 1, 0, 1, 4, c.right);
     }
     Palette(c.palette);
-    converter->FillTiles();
-    EXPECT_EQ(Lines(0, 0, 4), c.expected);
+    FillAndCheck([&] { EXPECT_EQ(Lines(0, 0, 4), c.expected); });
   }
 }
 

@@ -98,16 +98,14 @@ MainDialog::MainDialog(QWidget* parent)
   setFont(DialogFont());
   BuildControls();
 
-  // Set-up: icon, drop target, the start states of the options (which are the
-  // start values of the settings) and a black preview.
+  // Set-up: icon, drop target and the start states of the options (which are
+  // the start values of the settings). The new converter's preview is black.
   setWindowIcon(icon_);
   setAcceptDrops(true);
   for (int id : {1004, 1006, 1008, 1010, 1012, 1015, 1019}) {
     findChild<QRadioButton*>(QStringLiteral("control%1").arg(id))->setChecked(true);
   }
   colourCountBox_->setCurrentIndex(2);
-  worker_.converter->previewBitmap.fill(0);
-
   // Files from the keyboard: Ctrl+O opens a file chooser, Ctrl+V takes the
   // files on the clipboard (while the colour count's field has the focus,
   // Ctrl+V pastes text into it instead).
@@ -152,7 +150,7 @@ void MainDialog::BuildControls() {
         break;
       }
       case ControlKind::Frame:
-        previewFrame_ = new PreviewFrame(worker_.converter->previewBitmap.data(), this);
+        previewFrame_ = new PreviewFrame(worker_.converter->previewBitmap().data(), this);
         previewFrame_->setAccessibleName(QString::fromUtf8(kPreviewFrameName));
         widget = previewFrame_;
         break;
@@ -303,7 +301,8 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void MainDialog::RefreshPreview() {
-  if (!worker_.converter->Convert(previewIndex_).ok()) worker_.converter->previewBitmap.fill(0);
+  // A refused file leaves the preview black.
+  worker_.converter->Convert(previewIndex_);
   DrawPreview();
   worker_.pool.Release();
 }
@@ -389,20 +388,20 @@ void MainDialog::PasteFiles() {
 
 void MainDialog::OnOptionClicked(int id) {
   switch (id) {
-    case 1004: settings_.interlace = 1; break;
-    case 1005: settings_.interlace = 0; break;
-    case 1006: settings_.forceWhite = 0; break;
-    case 1007: settings_.forceWhite = 1; break;
-    case 1008: settings_.intermediateColours = 0; break;
-    case 1009: settings_.intermediateColours = 1; break;
-    case 1010: settings_.tiles = 0; break;
-    case 1011: settings_.tiles = 1; break;
-    case 1012: settings_.colourZeroBlack = 1; break;
-    case 1013: settings_.colourZeroBlack = 0; break;
-    case 1015: settings_.paletteMode = 0; break;
-    case 1016: settings_.paletteMode = 1; break;
-    case 1017: settings_.paletteMode = 2; break;
-    case 1018: settings_.paletteMode = 3; break;
+    case 1004: settings_.interlace = true; break;
+    case 1005: settings_.interlace = false; break;
+    case 1006: settings_.forceWhite = false; break;
+    case 1007: settings_.forceWhite = true; break;
+    case 1008: settings_.intermediateColours = false; break;
+    case 1009: settings_.intermediateColours = true; break;
+    case 1010: settings_.tiles = false; break;
+    case 1011: settings_.tiles = true; break;
+    case 1012: settings_.colourZeroBlack = true; break;
+    case 1013: settings_.colourZeroBlack = false; break;
+    case 1015: settings_.paletteMode = PaletteMode::kA; break;
+    case 1016: settings_.paletteMode = PaletteMode::kB; break;
+    case 1017: settings_.paletteMode = PaletteMode::kC; break;
+    case 1018: settings_.paletteMode = PaletteMode::kD; break;
     default: return;  // the check-bitmap pair is read by the batch itself
   }
   RefreshPreview();

@@ -76,31 +76,31 @@ bool IsKnownRefusal(const LoadResult& result) {
 
 // What every accepted conversion must leave behind, whatever the picture.
 void CheckResult(const ImageConverter& c, const ConversionSettings& s) {
-  if (c.width < kMinPictureSide || c.width > kPlaneWidth || c.width % 4 != 0 ||
-      c.height < kMinPictureSide || c.height > (s.interlace ? kPlaneHeight : kNonInterlacedMaxHeight)) {
+  if (c.width() < kMinPictureSide || c.width() > kPlaneWidth || c.width() % 4 != 0 ||
+      c.height() < kMinPictureSide || c.height() > (s.interlace ? kPlaneHeight : kNonInterlacedMaxHeight)) {
     Fail("accepted a picture of impossible size");
   }
   for (int row = 0; row < kPlaneHeight; ++row) {
     for (int column = 0; column < kPlaneWidth; ++column) {
-      if (c.indexPlane[row][column] >= s.colourCount) Fail("index past the palette");
+      if (c.indexPlane()[row][column] >= s.colourCount) Fail("index past the palette");
     }
   }
-  for (int y = 0; y < c.height; ++y) {
-    for (int x = 0; x < c.width; ++x) {
-      const int32_t tile = c.tilePlane[y][x];
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) {
+      const int32_t tile = c.tilePlane()[y][x];
       if (tile != 0 && (tile < 256 || tile >= 256 + s.colourCount)) Fail("tile index out of range");
-      const int32_t weight = c.carryWeightPlane[y][x];
+      const int32_t weight = c.carryWeightPlane()[y][x];
       if (weight < 0 || weight > 254) Fail("carry weight out of range");
       for (int k = 0; k < 3; ++k) {
-        if (c.workGrid[y][x][k] < 0 || c.workGrid[y][x][k] > 255) Fail("colour out of range");
+        if (c.workGrid()[y][x][k] < 0 || c.workGrid()[y][x][k] > 255) Fail("colour out of range");
       }
     }
   }
   for (int i = 0; i < kPaletteEntries; ++i) {
     for (int k = 0; k < 3; ++k) {
-      const int32_t level = c.palette[i].levels[k];
+      const int32_t level = c.palette()[i].levels[k];
       if (level < 0 || level > 7) Fail("palette level out of range");
-      if (c.palette[i].rgb8[k] != level * 255 / 7) Fail("palette rgb8 does not match its level");
+      if (c.palette()[i].rgb8[k] != level * 255 / 7) Fail("palette rgb8 does not match its level");
       if (i >= s.colourCount && level != 0) Fail("palette entry past the count is not black");
     }
   }
@@ -109,7 +109,7 @@ void CheckResult(const ImageConverter& c, const ConversionSettings& s) {
 // A refused picture leaves blank planes behind.
 void CheckRefused(const ImageConverter& c) {
   for (int i = 0; i < kBitmapHeaderSize; ++i) {
-    if (c.previewBitmap[i] != 0 || c.checkBitmap[i] != 0) Fail("header copied from a refused file");
+    if (c.previewBitmap()[i] != 0 || c.checkBitmap()[i] != 0) Fail("header copied from a refused file");
   }
 }
 
@@ -138,12 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   Session& s = *session;
   const uint8_t flags = data[0];
-  s.settings.interlace = flags & 1;
-  s.settings.colourZeroBlack = (flags >> 1) & 1;
-  s.settings.forceWhite = (flags >> 2) & 1;
-  s.settings.intermediateColours = (flags >> 3) & 1;
-  s.settings.tiles = (flags >> 4) & 1;
-  s.settings.paletteMode = (flags >> 5) & 3;
+  s.settings.interlace = (flags & 1) != 0;
+  s.settings.colourZeroBlack = ((flags >> 1) & 1) != 0;
+  s.settings.forceWhite = ((flags >> 2) & 1) != 0;
+  s.settings.intermediateColours = ((flags >> 3) & 1) != 0;
+  s.settings.tiles = ((flags >> 4) & 1) != 0;
+  s.settings.paletteMode = static_cast<PaletteMode>((flags >> 5) & 3);
   const bool writeOutputs = (flags & 0x80) != 0;
   const uint8_t* body = data + 2;
   const size_t length = size - 2;

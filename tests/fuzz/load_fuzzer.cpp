@@ -11,7 +11,7 @@
 //   rest:   the source file
 //
 // Each outcome is checked against the rules worked out again from the bytes:
-// the message, and for an accepted picture its size, every unpacked dot and
+// the result code, and for an accepted picture its size, every unpacked dot and
 // the two bitmap headers. A difference aborts.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +27,8 @@
 #include <system_error>
 
 #include "engine/bitmap_header.h"
-#include "engine/image_converter.h"
+#include "engine/planes.h"
+#include "engine/source_loader.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 
@@ -59,14 +60,20 @@ constexpr Name kNames[] = {
 };
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 
+// The planes the loader fills (about 5 MB).
+struct Planes {
+  PictureSize size;
+  WorkGrid workGrid{};
+  BitmapBuffer previewBitmap{};
+  BitmapBuffer checkBitmap{};
+};
+
 struct Session {
   std::string folder;
   std::string paths[kNameCount];  // the folder and each of kNames
   int sourceFd = -1;
   ScratchPool pool;
-  FileList files;
-  ConversionSettings settings;
-  std::unique_ptr<ImageConverter> converter;
+  std::unique_ptr<Planes> planes = std::make_unique<Planes>();
 };
 
 Session* session = nullptr;
@@ -82,8 +89,8 @@ void RemoveFolder() {
   std::filesystem::remove_all(session->folder, ignored);
 }
 
-// The message the rules give for a source file of these bytes, "" when the
-// picture is accepted.
+// The result the rules give for a source file of these bytes, LoadError::kNone
+// when the picture is accepted.
 LoadResult Expected(const uint8_t* bytes, size_t length, bool interlace) {
   if (length == 0) return FileError::kNoMemory;  // the reader's pool gives no block of 0 bytes
   if (length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
@@ -103,10 +110,10 @@ LoadResult Expected(const uint8_t* bytes, size_t length, bool interlace) {
 }
 
 // An accepted picture: its size, every dot and the two headers.
-void CheckAccepted(const ImageConverter& c, const uint8_t* bytes) {
+void CheckAccepted(const Planes& c, const uint8_t* bytes) {
   const int32_t w = ReadInt32(bytes + kWidthField);
   const int32_t h = ReadInt32(bytes + kHeightField);
-  if (c.width != w || c.height != h) Fail("accepted size differs from the header");
+  if (c.size.width != w || c.size.height != h) Fail("accepted size differs from the header");
   const uint32_t offset = ReadUint32(bytes + kDataOffsetField);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = bytes + offset + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) * 3;
@@ -153,8 +160,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (::link(source.c_str(), (session->folder + "/" + other).c_str()) != 0) Fail("cannot link", other);
   }
   if (::mkdir((session->folder + "/folder.bmp").c_str(), 0700) != 0) Fail("cannot make a folder");
-  session->converter =
-      std::make_unique<ImageConverter>(session->files, session->settings, session->pool);
   return 0;
 }
 
@@ -167,11 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Name& name = kNames[nameIndex];
   const uint8_t* body = data + 1;
   const size_t length = size - 1;
-  s.settings.interlace = interlace;
-  ImageConverter& converter = *s.converter;
+  Planes& p = *s.planes;
 
   LoadResult expected = Expected(body, length, interlace);
-  LoadResult message;
+  LoadResult loaded;
   if (!throughFile) {
     // A block of exactly the file's size, as the reader makes it, so that a
     // read past its end is caught.
@@ -180,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadResult file;
     file.block = block.get();
     file.length = static_cast<int32_t>(length);
-    message = converter.UnpackSource(file);
+    loaded = UnpackSource(file, interlace, p.size, p.workGrid, p.previewBitmap, p.checkBitmap);
     // The reader refuses an empty file before the rules see it.
     if (length == 0) expected = LoadError::kUnsupportedFormat;
   } else {
@@ -195,15 +199,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name.finds == Finds::kNotBmp) expected = LoadError::kNotBmp;
     if (name.finds == Finds::kMissing) expected = FileError::kNotFound;
     if (name.finds == Finds::kUnreadable) expected = FileError::kCannotOpen;
-    message = converter.LoadSource(s.paths[nameIndex]);
+    loaded = LoadSource(s.paths[nameIndex], interlace, s.pool, p.size, p.workGrid, p.previewBitmap,
+                         p.checkBitmap);
     s.pool.Release();
   }
-  if (!(message == expected)) {
-    Fail("result differs:", std::to_string(static_cast<int>(message.error)) + "/" +
-                                std::to_string(static_cast<int>(message.fileError)) + " instead of " +
+  if (!(loaded == expected)) {
+    Fail("result differs:", std::to_string(static_cast<int>(loaded.error)) + "/" +
+                                std::to_string(static_cast<int>(loaded.fileError)) + " instead of " +
                                 std::to_string(static_cast<int>(expected.error)) + "/" +
                                 std::to_string(static_cast<int>(expected.fileError)));
   }
-  if (message.ok()) CheckAccepted(converter, body);
+  if (loaded.ok()) CheckAccepted(p, body);
   return 0;
 }

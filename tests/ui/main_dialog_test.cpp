@@ -133,18 +133,18 @@ class PumpHook : public QObject {
 };
 
 uint32_t PreviewFileSizeField(MainDialog& dialog) {
-  const auto& bitmap = dialog.converter().previewBitmap;
+  const auto& bitmap = dialog.converter().previewBitmap();
   return static_cast<uint32_t>(bitmap[2] | bitmap[3] << 8 | bitmap[4] << 16 | bitmap[5] << 24);
 }
 
 bool PreviewIsBlack(MainDialog& dialog) {
-  const auto& bitmap = dialog.converter().previewBitmap;
+  const auto& bitmap = dialog.converter().previewBitmap();
   return std::all_of(bitmap.begin(), bitmap.end(), [](uint8_t b) { return b == 0; });
 }
 
 // The top-left dot of the preview picture, which is stored last.
 QColor PreviewTopLeft(MainDialog& dialog) {
-  const uint8_t* dot = dialog.converter().previewBitmap.data() + pixolo::kBitmapHeaderSize +
+  const uint8_t* dot = dialog.converter().previewBitmap().data() + pixolo::kBitmapHeaderSize +
                        (pixolo::kPlaneHeight - 1) * pixolo::kPreviewRowBytes;
   return QColor(dot[2], dot[1], dot[0]);
 }
@@ -277,6 +277,9 @@ class MainDialogTest : public QObject {
     }
   }
 
+  // Blacks the preview out, so that a conversion afterwards shows.
+  void BlackOutPreview() { pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter()).fill(0); }
+
  private slots:
   void init() {
     dir_ = std::make_unique<TempDir>();
@@ -331,13 +334,13 @@ class MainDialogTest : public QObject {
     QVERIFY(PreviewIsBlack(*dialog_));
 
     const pixolo::ConversionSettings& s = dialog_->settings();
-    QCOMPARE(s.interlace, 1);
+    QCOMPARE(s.interlace, true);
     QCOMPARE(s.colourCount, 4);
-    QCOMPARE(s.colourZeroBlack, 1);
-    QCOMPARE(s.forceWhite, 0);
-    QCOMPARE(s.intermediateColours, 0);
-    QCOMPARE(s.tiles, 0);
-    QCOMPARE(s.paletteMode, 0);
+    QCOMPARE(s.colourZeroBlack, true);
+    QCOMPARE(s.forceWhite, false);
+    QCOMPARE(s.intermediateColours, false);
+    QCOMPARE(s.tiles, false);
+    QVERIFY(s.paletteMode == pixolo::PaletteMode::kA);
   }
 
   void templateSizeFitsAndClipsNothing() {
@@ -499,7 +502,7 @@ class MainDialogTest : public QObject {
 
   void previewIsStretchedTopRowFirst() {
     // The stored rows run bottom-up: the last stored row is the top line.
-    auto& bitmap = dialog_->converter().previewBitmap;
+    auto& bitmap = pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter());
     for (int row = 0; row < pixolo::kPlaneHeight; ++row) {
       for (int x = 0; x < pixolo::kPlaneWidth; ++x) {
         uint8_t* dot = bitmap.data() + pixolo::kBitmapHeaderSize + row * pixolo::kPreviewRowBytes + 3 * x;
@@ -524,30 +527,36 @@ class MainDialogTest : public QObject {
   void optionButtonsSetTheirSettings() {
     // Before any drop an option change converts an empty name: still black.
     Click(1005);
-    QCOMPARE(dialog_->settings().interlace, 0);
+    QCOMPARE(dialog_->settings().interlace, false);
     QVERIFY(PreviewIsBlack(*dialog_));
 
-    using Field = int32_t pixolo::ConversionSettings::*;
     using S = pixolo::ConversionSettings;
+    using pixolo::PaletteMode;
     struct Case {
       int id;
-      Field field;
-      int32_t value;
+      bool (*set)(const S& settings);  // whether the button's setting holds
     };
     const Case cases[] = {
-        {1004, &S::interlace, 1},         {1005, &S::interlace, 0},
-        {1007, &S::forceWhite, 1},        {1006, &S::forceWhite, 0},
-        {1009, &S::intermediateColours, 1}, {1008, &S::intermediateColours, 0},
-        {1011, &S::tiles, 1},             {1010, &S::tiles, 0},
-        {1013, &S::colourZeroBlack, 0},   {1012, &S::colourZeroBlack, 1},
-        {1016, &S::paletteMode, 1},       {1017, &S::paletteMode, 2},
-        {1018, &S::paletteMode, 3},       {1015, &S::paletteMode, 0},
+        {1004, [](const S& s) { return s.interlace; }},
+        {1005, [](const S& s) { return !s.interlace; }},
+        {1007, [](const S& s) { return s.forceWhite; }},
+        {1006, [](const S& s) { return !s.forceWhite; }},
+        {1009, [](const S& s) { return s.intermediateColours; }},
+        {1008, [](const S& s) { return !s.intermediateColours; }},
+        {1011, [](const S& s) { return s.tiles; }},
+        {1010, [](const S& s) { return !s.tiles; }},
+        {1013, [](const S& s) { return !s.colourZeroBlack; }},
+        {1012, [](const S& s) { return s.colourZeroBlack; }},
+        {1016, [](const S& s) { return s.paletteMode == PaletteMode::kB; }},
+        {1017, [](const S& s) { return s.paletteMode == PaletteMode::kC; }},
+        {1018, [](const S& s) { return s.paletteMode == PaletteMode::kD; }},
+        {1015, [](const S& s) { return s.paletteMode == PaletteMode::kA; }},
     };
     Drop({WriteBmp("pic.bmp", 64, 48, {255, 255, 255})});
     for (const Case& c : cases) {
-      dialog_->converter().previewBitmap.fill(0);
+      BlackOutPreview();
       Click(c.id);
-      QVERIFY2(dialog_->settings().*c.field == c.value, qPrintable(QString::number(c.id)));
+      QVERIFY2(c.set(dialog_->settings()), qPrintable(QString::number(c.id)));
       QVERIFY(Control<QRadioButton>(c.id)->isChecked());
       // Every change converts file 0 again.
       QVERIFY2(!PreviewIsBlack(*dialog_), qPrintable(QString::number(c.id)));
@@ -557,7 +566,7 @@ class MainDialogTest : public QObject {
 
   void clickOnTheCheckedButtonConvertsAgain() {
     Drop({WriteBmp("pic.bmp", 64, 48, {255, 255, 255})});
-    dialog_->converter().previewBitmap.fill(0);
+    BlackOutPreview();
     QVERIFY(Control<QRadioButton>(1004)->isChecked());
     Click(1004);
     QVERIFY(Control<QRadioButton>(1004)->isChecked());
@@ -586,7 +595,7 @@ class MainDialogTest : public QObject {
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->text(), QString());
       }
-      dialog_->converter().previewBitmap.fill(0);
+      BlackOutPreview();
       QTest::keyClicks(edit, step.keys);
       QVERIFY2(dialog_->settings().colourCount == step.count, qPrintable(where));
       QVERIFY2(PreviewIsBlack(*dialog_) != step.refreshed, qPrintable(where));
@@ -611,7 +620,7 @@ class MainDialogTest : public QObject {
   void checkBitmapPairIsExclusiveAndChangesNoSetting() {
     Drop({WriteBmp("pic.bmp", 64, 48, {255, 255, 255})});
     const pixolo::ConversionSettings before = dialog_->settings();
-    dialog_->converter().previewBitmap.fill(0);
+    BlackOutPreview();
     Click(1020);
     QVERIFY(Control<QRadioButton>(1020)->isChecked());
     QVERIFY(!Control<QRadioButton>(1019)->isChecked());
@@ -619,7 +628,7 @@ class MainDialogTest : public QObject {
     QVERIFY(Control<QRadioButton>(1019)->isChecked());
     QVERIFY(!Control<QRadioButton>(1020)->isChecked());
     // No option of the conversion, and no preview refresh.
-    QVERIFY(std::memcmp(&before, &dialog_->settings(), sizeof before) == 0);
+    QVERIFY(before == dialog_->settings());
     QVERIFY(PreviewIsBlack(*dialog_));
 
     // The batch writes the check bitmap only while "する" is checked.
@@ -845,8 +854,8 @@ class MainDialogTest : public QObject {
     QCOMPARE(answerer.texts, QStringList{"終了しました"});
     QCOMPARE(clicks, 1);
     QVERIFY(Control<QRadioButton>(button)->isChecked());
-    if (button == 1005) QCOMPARE(dialog_->settings().interlace, 0);
-    if (button == 1007) QCOMPARE(dialog_->settings().forceWhite, 1);
+    if (button == 1005) QCOMPARE(dialog_->settings().interlace, false);
+    if (button == 1007) QCOMPARE(dialog_->settings().forceWhite, true);
     // The click converted file 0 again for the preview and released its block;
     // the batch then went on and the preview shows its last file.
     QCOMPARE(previewAfterClick, uint32_t(FileSize(files[0])));
@@ -1172,7 +1181,7 @@ class MainDialogTest : public QObject {
     QCOMPARE(dialog_->previewIndex(), 2);
     QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[2])));
     QCOMPARE(PreviewTopLeft(*dialog_), QColor(0, 0, 255));
-    dialog_->converter().previewBitmap.fill(0);
+    BlackOutPreview();
     Click(1007);
     QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[2])));
     QTest::keyClicks(Control<QComboBox>(1014)->lineEdit(), "\b3");

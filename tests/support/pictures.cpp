@@ -1,11 +1,13 @@
-#include "bench/reference_pictures.h"
+#include "tests/support/pictures.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 
-namespace pixolo::reference {
+#include "tests/support/bitmap_file.h"
+
+namespace pixolo::test {
 
 namespace {
 
@@ -41,27 +43,9 @@ class ValueNoise {
 
 uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
-void Put(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value, int32_t size) {
-  for (int32_t i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
 std::vector<uint8_t> MakePicture(PictureKind kind, int32_t width, int32_t height, uint32_t seed) {
-  constexpr int32_t kHeader = 54;
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  std::vector<uint8_t> bytes(kHeader + stride * static_cast<std::size_t>(height), 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  Put(bytes, 2, static_cast<uint32_t>(bytes.size()), 4);
-  Put(bytes, 10, kHeader, 4);
-  Put(bytes, 14, 40, 4);
-  Put(bytes, 18, static_cast<uint32_t>(width), 4);
-  Put(bytes, 22, static_cast<uint32_t>(height), 4);
-  Put(bytes, 26, 1, 2);
-  Put(bytes, 28, 24, 2);
-  Put(bytes, 34, static_cast<uint32_t>(stride * height), 4);
-
   Random random(seed * 0x2545F4914F6CDD1Dull + 1);
   std::vector<ValueNoise> layers;
   std::array<double, 8> tint{};
@@ -90,45 +74,46 @@ std::vector<uint8_t> MakePicture(PictureKind kind, int32_t width, int32_t height
     for (double& t : tint) t = static_cast<double>(random.Below(1000)) / 1000.0;
   }
 
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = bytes.data() + kHeader + static_cast<std::size_t>(height - 1 - y) * stride;
-    for (int32_t x = 0; x < width; ++x) {
-      std::array<uint8_t, 3> rgb{};
-      switch (kind) {
-        case PictureKind::kPhoto: {
-          const double luma = 128.0 + 150.0 * layers[0].At(x, y) + 90.0 * layers[1].At(x, y) +
-                              50.0 * layers[2].At(x, y) + 20.0 * layers[3].At(x, y) +
-                              8.0 * layers[4].At(x, y);
-          const double u = 160.0 * layers[5].At(x, y), v = 160.0 * layers[6].At(x, y);
-          rgb = {ToByte(luma + v), ToByte(luma - 0.4 * u - 0.5 * v), ToByte(luma + u)};
-          break;
-        }
-        case PictureKind::kFlatColours: {
-          rgb = {40, 40, 40};
-          for (const Box& box : boxes) {
-            if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) rgb = box.rgb;
-          }
-          break;
-        }
-        case PictureKind::kGradient: {
-          const double fx = static_cast<double>(x) / width, fy = static_cast<double>(y) / height;
-          for (int32_t c = 0; c < 3; ++c) {
-            rgb[c] = ToByte(255.0 * (tint[c] * fx + tint[c + 3] * fy) / (tint[c] + tint[c + 3] + 0.01));
-          }
-          break;
-        }
-        case PictureKind::kNoise: {
-          const uint64_t r = random.Next();
-          rgb = {static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16)};
-          break;
-        }
+  // The header carries no resolution.
+  BmpHeader header;
+  header.width = width;
+  header.height = height;
+  header.pixelsPerMetre = 0;
+  // MakeBmp asks for the dots row by row from the top, as the random
+  // numbers of the noise are drawn.
+  return MakeBmp(header, [&](int x, int y) {
+    std::array<uint8_t, 3> rgb{};
+    switch (kind) {
+      case PictureKind::kPhoto: {
+        const double luma = 128.0 + 150.0 * layers[0].At(x, y) + 90.0 * layers[1].At(x, y) +
+                            50.0 * layers[2].At(x, y) + 20.0 * layers[3].At(x, y) +
+                            8.0 * layers[4].At(x, y);
+        const double u = 160.0 * layers[5].At(x, y), v = 160.0 * layers[6].At(x, y);
+        rgb = {ToByte(luma + v), ToByte(luma - 0.4 * u - 0.5 * v), ToByte(luma + u)};
+        break;
       }
-      row[3 * x] = rgb[2];
-      row[3 * x + 1] = rgb[1];
-      row[3 * x + 2] = rgb[0];
+      case PictureKind::kFlatColours: {
+        rgb = {40, 40, 40};
+        for (const Box& box : boxes) {
+          if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) rgb = box.rgb;
+        }
+        break;
+      }
+      case PictureKind::kGradient: {
+        const double fx = static_cast<double>(x) / width, fy = static_cast<double>(y) / height;
+        for (int32_t c = 0; c < 3; ++c) {
+          rgb[c] = ToByte(255.0 * (tint[c] * fx + tint[c + 3] * fy) / (tint[c] + tint[c + 3] + 0.01));
+        }
+        break;
+      }
+      case PictureKind::kNoise: {
+        const uint64_t r = random.Next();
+        rgb = {static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16)};
+        break;
+      }
     }
-  }
-  return bytes;
+    return Rgb{rgb[0], rgb[1], rgb[2]};
+  });
 }
 
 void WritePicture(const std::string& path, PictureKind kind, int32_t width, int32_t height,
@@ -138,4 +123,4 @@ void WritePicture(const std::string& path, PictureKind kind, int32_t width, int3
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace pixolo::reference
+}  // namespace pixolo::test

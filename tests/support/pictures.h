@@ -1,12 +1,12 @@
-// Synthetic source pictures for the benchmarks and the equivalence tests:
-// deterministic for a given seed, written as 24-bit bottom-up bitmap files.
+// Synthetic source pictures for the benchmarks and the tests: deterministic
+// for a given seed, written as 24-bit bottom-up bitmap files.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace pixolo::reference {
+namespace pixolo::test {
 
 enum class PictureKind {
   kPhoto,        // smooth shading in several scales with soft edges, like a photograph
@@ -40,4 +40,4 @@ class Random {
   uint64_t state_;
 };
 
-}  // namespace pixolo::reference
+}  // namespace pixolo::test

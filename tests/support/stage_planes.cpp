@@ -1,0 +1,43 @@
+#include "tests/support/stage_planes.h"
+
+#include <cstring>
+
+namespace pixolo::test {
+
+void StagePlanes::CopyFrom(const ImageConverter& converter) {
+  settings = converter.settings();
+  size = {converter.width(), converter.height()};
+  pairThreshold = converter.pairThreshold();
+  std::memcpy(workGrid, converter.workGrid(), sizeof workGrid);
+  std::memcpy(indexPlane, converter.indexPlane(), sizeof indexPlane);
+  previewBitmap = converter.previewBitmap();
+  std::memcpy(tilePlane, converter.tilePlane(), sizeof tilePlane);
+  std::memcpy(carryWeightPlane, converter.carryWeightPlane(), sizeof carryWeightPlane);
+  palette = converter.palette();
+  std::memcpy(histogram, converter.histogram(), sizeof histogram);
+  std::memcpy(distanceTable, converter.distanceTable(), sizeof distanceTable);
+  std::memcpy(patternTable, converter.patternTable(), sizeof patternTable);
+  std::memcpy(mixPairTable, converter.mixPairTable(), sizeof mixPairTable);
+}
+
+void StagePlanes::Clear() {
+  std::memset(workGrid, 0, sizeof workGrid);
+  std::memset(indexPlane, 0, sizeof indexPlane);
+  previewBitmap.fill(0);
+  std::memset(tilePlane, 0, sizeof tilePlane);
+}
+
+TileFillInput StagePlanes::TileFill() const {
+  return {workGrid,     size,          settings.tiles, settings.interlace, settings.colourCount,
+          palette,      mixPairTable,  patternTable,   pairThreshold};
+}
+
+PairQuantiserInput StagePlanes::PairQuantiser() const {
+  return {workGrid, carryWeightPlane, tilePlane, palette, settings.colourCount, settings.interlace, size};
+}
+
+PaletteSearchOptions StagePlanes::PaletteSearch() const {
+  return {settings.colourCount, settings.colourZeroBlack, settings.forceWhite};
+}
+
+}  // namespace pixolo::test
