@@ -9,6 +9,7 @@
 #include "files/check_bitmap_writer.h"
 #include "files/page_image_writer.h"
 #include "files/whole_file.h"
+#include "outputs/graphic6_page_image.h"
 
 namespace pixolo::cli {
 
@@ -35,8 +36,9 @@ struct ConvertedFile {
   std::size_t pagePaths = 0;       // how many of `paths` are page images
 };
 
-// Converts the file at `index` and stages its outputs: the page images, then
-// the check bitmap when asked for.
+// Converts the file at `index` and stages its outputs: the page images (with
+// more than four colours the GRAPHIC 6 ones too), then the check bitmap when
+// asked for.
 void ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
                      const BatchOptions& options, ConvertedFile& file) {
   ImageConverter& converter = *worker.converter;
@@ -47,10 +49,22 @@ void ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
     if (file.message.empty()) {
       file.paths.push_back(base + ".S60");
       if (options.settings.interlace == 1) file.paths.push_back(base + ".S61");
-      file.pagePaths = file.paths.size();
-      if (options.checkBitmap) {
-        file.message = StageCheckBitmap(converter, base, file.outputs);
-        if (file.message.empty()) file.paths.push_back(CheckBitmapPath(base));
+      const ConversionSettings& settings = options.settings;
+      if (WantsGraphic6PageImages(settings.colourCount)) {
+        file.message = StageGraphic6PageImages(converter.indexPlane, converter.palette,
+                                               settings.colourCount, settings.interlace, base,
+                                               file.outputs);
+        if (file.message.empty()) {
+          file.paths.push_back(base + ".S70");
+          if (settings.interlace == 1) file.paths.push_back(base + ".S71");
+        }
+      }
+      if (file.message.empty()) {
+        file.pagePaths = file.paths.size();
+        if (options.checkBitmap) {
+          file.message = StageCheckBitmap(converter, base, file.outputs);
+          if (file.message.empty()) file.paths.push_back(CheckBitmapPath(base));
+        }
       }
     }
   }
