@@ -10,6 +10,7 @@ packages=(
   fonts-noto-cjk
   clang libclang-rt-dev
   xauth xvfb
+  python3 openmsx cbios
 )
 
 missing=()
