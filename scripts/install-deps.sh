@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev  # the fuzzer
   python3                # the fuzzer's seeds (make-fuzz-corpus.sh)
   xvfb
+  openmsx cbios          # the emulator test (tests/emulator/)
 )
 
 missing=()

@@ -362,7 +362,8 @@ TEST_F(CliTest, ParallelRunWritesAndPrintsWhatARunOneByOneDoes) {
   EXPECT_EQ(withoutFolder(many.out, "many/"), withoutFolder(one.out, "one/"));
   EXPECT_NE(many.out.find("many/p8.S60"), std::string::npos);
   ASSERT_EQ(NamesIn(dir.path() / "one"), NamesIn(dir.path() / "many"));
-  EXPECT_EQ(NamesIn(dir.path() / "one").size(), 3u * kCount);
+  // Five colours: both GRAPHIC 5 and both GRAPHIC 6 pages and the check bitmap.
+  EXPECT_EQ(NamesIn(dir.path() / "one").size(), 5u * kCount);
   for (const std::string& name : NamesIn(dir.path() / "one")) {
     EXPECT_EQ(ReadBytes(dir.File("one/" + name)), ReadBytes(dir.File("many/" + name))) << name;
   }
@@ -735,6 +736,119 @@ TEST_F(CliTest, ProgressLineOnlyWhereItIsWanted) {
     }
     EXPECT_TRUE(run.out.ends_with("終了しました\n")) << run.out;
   }
+}
+
+// The colour of each dot that GRAPHIC 6 page images show, the top display
+// row first: interlaced the rows take turns between page 0 (even rows) and
+// page 1, otherwise each line of page 0 shows twice. Each palette entry's
+// 3-bit levels become level * 255 / 7, as in the check bitmap.
+std::vector<Rgb> ShownByGraphic6Pages(const std::vector<std::vector<uint8_t>>& pages, int width,
+                                      int rows) {
+  std::vector<Rgb> dots;
+  for (int y = 0; y < rows; ++y) {
+    const std::vector<uint8_t>& page = pages[pages.size() == 2 ? y % 2 : 0];
+    for (int x = 0; x < width; ++x) {
+      const uint8_t packed = page.at(7 + 256 * static_cast<std::size_t>(y / 2) + x / 2);
+      const int index = x % 2 == 0 ? packed >> 4 : packed & 15;
+      const uint8_t first = page.at(64135 + 2 * index);
+      const uint8_t second = page.at(64136 + 2 * index);
+      auto rgb8 = [](int level) { return static_cast<uint8_t>(level * 255 / 7); };
+      dots.push_back({rgb8(first >> 4 & 7), rgb8(second & 7), rgb8(first & 7)});
+    }
+  }
+  return dots;
+}
+
+// The check bitmap's dots, the top row first.
+std::vector<Rgb> CheckBitmapDots(const std::vector<uint8_t>& bmp) {
+  const int width = static_cast<int>(GetUint32(bmp, 18));
+  const int rows = static_cast<int>(GetUint32(bmp, 22));
+  std::vector<Rgb> dots;
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t row = 54 + 3 * static_cast<std::size_t>(width) * (rows - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+      dots.push_back({bmp.at(at + 2), bmp.at(at + 1), bmp.at(at)});
+    }
+  }
+  return dots;
+}
+
+// Above four colours the GRAPHIC 6 pages come after the GRAPHIC 5 ones and
+// show exactly what the check bitmap shows.
+TEST_F(CliTest, MoreThanFourColoursAlsoWriteGraphic6PagesShowingTheCheckBitmap) {
+  WriteBytes(dir.File("p.bmp"), MakeBmp(40, 24, [](int x, int y) {
+               return Rgb{static_cast<uint8_t>(6 * x), static_cast<uint8_t>(10 * y),
+                          static_cast<uint8_t>((x * y) % 256)};
+             }));
+  struct Case {
+    const char* colours;
+    const char* interlace;
+    std::string line;
+    std::vector<const char*> pages;
+    int rows;
+  };
+  const Case cases[] = {
+      {"16", "on", "p.bmp -> p.S60 p.S61 p.S70 p.S71 TEST_p.bmp", {"p.S70", "p.S71"}, 24},
+      {"5", "off", "p.bmp -> p.S60 p.S70 TEST_p.bmp", {"p.S70"}, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.colours) + " colours, interlace " + c.interlace);
+    fs::remove(dir.path() / "p.S71");
+    const RunResult run = RunConvert(
+        dir, {"--colours", c.colours, "--interlace", c.interlace, "--check-bitmap", "yes", "p.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{c.line, "終了しました"}));
+    std::vector<std::vector<uint8_t>> pages;
+    for (const char* name : c.pages) {
+      pages.push_back(ReadBytes(dir.File(name)));
+      ASSERT_EQ(pages.back().size(), 64167u) << name;
+    }
+    const std::vector<Rgb> check = CheckBitmapDots(ReadBytes(dir.File("TEST_p.bmp")));
+    ASSERT_EQ(check.size(), 40u * c.rows);
+    const std::vector<Rgb> shown = ShownByGraphic6Pages(pages, 40, c.rows);
+    EXPECT_TRUE(shown == check) << "the pages show another picture than the check bitmap";
+    // More than four colours are really used, so GRAPHIC 5 could not show them.
+    std::vector<Rgb> distinct;
+    for (const Rgb& dot : check) {
+      if (std::find(distinct.begin(), distinct.end(), dot) == distinct.end()) distinct.push_back(dot);
+    }
+    EXPECT_GT(distinct.size(), 4u);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "p.S71"));
+}
+
+TEST_F(CliTest, UpToFourColoursWriteNoGraphic6PagesAndLeaveOldOnes) {
+  Picture("p.bmp");
+  const std::vector<uint8_t> old = {1, 2, 3};
+  WriteBytes(dir.File("p.S70"), old);
+  WriteBytes(dir.File("p.S71"), old);
+  for (const char* colours : {"2", "3", "4"}) {
+    const RunResult run = RunConvert(dir, {"--colours", colours, "p.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p.bmp -> p.S60 p.S61", "終了しました"}))
+        << colours;
+    EXPECT_EQ(ReadBytes(dir.File("p.S70")), old) << colours;
+    EXPECT_EQ(ReadBytes(dir.File("p.S71")), old) << colours;
+  }
+}
+
+TEST_F(CliTest, OddGraphic6PageThatCannotBeCreatedFailsTheFile) {
+  Picture("p.bmp");
+  // A folder of the page's name cannot be replaced by a file, even as root.
+  fs::create_directory(dir.path() / "p.S71");
+  const RunResult run = RunConvert(dir, {"--colours", "5", "--check-bitmap", "yes", "p.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "p.bmp: ファイルを作成できませんでした\n");
+  EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
+  EXPECT_TRUE(fs::is_directory(dir.path() / "p.S71"));
+  // No check bitmap and no temporaries; whether the pages staged before the
+  // failure are put in place is not asked here.
+  std::vector<std::string> left;
+  for (const std::string& name : NamesIn(dir.path())) {
+    if (name != "p.S60" && name != "p.S61" && name != "p.S70") left.push_back(name);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"p.S71", "p.bmp"}));
 }
 
 }  // namespace
