@@ -391,8 +391,8 @@ TEST_F(CliTest, ParallelRunEndsWithTheFirstFailureInListOrder) {
 
 TEST_F(CliTest, ParallelRunStopsAtAnOutputThatCannotBeCreated) {
   VariedPictures(dir, 6);
-  // p2's odd page cannot replace a folder: its even page stays written, as in
-  // a run of one file after another, and nothing after it is written.
+  // p2's odd page cannot replace a folder: none of its outputs is written, as
+  // in a run of one file after another, and nothing after it is written.
   fs::create_directory(dir.path() / "p2.S61");
   const RunResult run = RunConvert(
       dir, {"-j2", "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"});
@@ -401,10 +401,9 @@ TEST_F(CliTest, ParallelRunStopsAtAnOutputThatCannotBeCreated) {
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p0.bmp -> p0.S60 p0.S61",
                                                       "p1.bmp -> p1.S60 p1.S61",
                                                       "ファイルを作成できませんでした"}));
-  ExpectPageImage("p2.S60");
   EXPECT_EQ(NamesIn(dir.path()),
             (std::vector<std::string>{"p0.S60", "p0.S61", "p0.bmp", "p1.S60", "p1.S61", "p1.bmp",
-                                      "p2.S60", "p2.S61", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
+                                      "p2.S61", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
 }
 
 TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
@@ -833,8 +832,12 @@ TEST_F(CliTest, UpToFourColoursWriteNoGraphic6PagesAndLeaveOldOnes) {
   }
 }
 
+// All or nothing: no output of the file changes, the GRAPHIC 5 pages staged
+// before the failure included.
 TEST_F(CliTest, OddGraphic6PageThatCannotBeCreatedFailsTheFile) {
   Picture("p.bmp");
+  const std::vector<uint8_t> old = {1, 2, 3};
+  WriteBytes(dir.File("p.S60"), old);
   // A folder of the page's name cannot be replaced by a file, even as root.
   fs::create_directory(dir.path() / "p.S71");
   const RunResult run = RunConvert(dir, {"--colours", "5", "--check-bitmap", "yes", "p.bmp"});
@@ -842,13 +845,8 @@ TEST_F(CliTest, OddGraphic6PageThatCannotBeCreatedFailsTheFile) {
   EXPECT_EQ(run.err, "p.bmp: ファイルを作成できませんでした\n");
   EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
   EXPECT_TRUE(fs::is_directory(dir.path() / "p.S71"));
-  // No check bitmap and no temporaries; whether the pages staged before the
-  // failure are put in place is not asked here.
-  std::vector<std::string> left;
-  for (const std::string& name : NamesIn(dir.path())) {
-    if (name != "p.S60" && name != "p.S61" && name != "p.S70") left.push_back(name);
-  }
-  EXPECT_EQ(left, (std::vector<std::string>{"p.S71", "p.bmp"}));
+  EXPECT_EQ(ReadBytes(dir.File("p.S60")), old);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"p.S60", "p.S71", "p.bmp"}));
 }
 
 }  // namespace
