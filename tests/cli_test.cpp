@@ -397,7 +397,7 @@ TEST_F(CliTest, ParallelRunStopsAtAnOutputThatCannotBeCreated) {
   const RunResult run = RunConvert(
       dir, {"-j2", "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "p2.bmp: ファイルを作成できませんでした\n");
+  EXPECT_EQ(run.err, "p2.bmp: ファイルを作成できませんでした\np2.S61: Is a directory\n");
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p0.bmp -> p0.S60 p0.S61",
                                                       "p1.bmp -> p1.S60 p1.S61",
                                                       "ファイルを作成できませんでした"}));
@@ -414,9 +414,71 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   for (const char* jobs : {"-j1", "-j2"}) {
     const RunResult run = RunConvert(dir, {jobs, "b.bmp", "a.bmp"});
     EXPECT_EQ(run.status, 1) << jobs;
-    EXPECT_EQ(run.err, "b.bmp: ファイルを作成できませんでした\n") << jobs;
+    EXPECT_EQ(run.err, "b.bmp: ファイルを作成できませんでした\nb.S60: Is a directory\n") << jobs;
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
     EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << jobs;
+  }
+}
+
+// With -k every file is tried: each failure is one "FILE: message" line on
+// standard error (a write failure followed by the output's path and the
+// system's reason), the files that fail change none of their outputs, the
+// others are written, and the last line counts the failures. One thread and
+// two give the same lines and files.
+TEST_F(CliTest, KeepGoingTriesEveryFileAndCountsTheFailures) {
+  VariedPictures(dir, 3);
+  Picture("wide.bmp", 600, 8);
+  Picture("q.bmp");
+  // q's odd page cannot replace a folder: a write failure, after q.S60 is staged.
+  fs::create_directories(dir.path() / "out" / "q.S61");
+  struct Case {
+    const char* where;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"start", {"wide.bmp", "p0.bmp", "p1.bmp", "p2.bmp"}},
+      {"middle", {"p0.bmp", "q.bmp", "p1.bmp", "wide.bmp", "p2.bmp"}},
+      {"end", {"p0.bmp", "p1.bmp", "p2.bmp", "q.bmp"}},
+      {"all", {"q.bmp", "wide.bmp"}},
+      {"none", {"p0.bmp", "p1.bmp"}},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    std::vector<std::string> out;
+    std::vector<std::string> written = {"q.S61"};
+    int failed = 0;
+    for (const std::string& file : c.files) {
+      const std::string base = file.substr(0, file.size() - 4);
+      if (file == "wide.bmp") {
+        err += "wide.bmp: 横幅が５１２を超えています\n";
+        ++failed;
+      } else if (file == "q.bmp") {
+        err += "q.bmp: ファイルを作成できませんでした\nout/q.S61: Is a directory\n";
+        ++failed;
+      } else {
+        out.push_back(file + " -> out/" + base + ".S60 out/" + base + ".S61");
+        written.push_back(base + ".S60");
+        written.push_back(base + ".S61");
+      }
+    }
+    out.push_back(failed == 0 ? "終了しました"
+                              : std::to_string(c.files.size()) + " 個のファイルのうち " +
+                                    std::to_string(failed) + " 個が失敗しました");
+    std::sort(written.begin(), written.end());
+    for (const char* jobs : {"-j1", "-j2"}) {
+      SCOPED_TRACE(std::string(c.where) + " " + jobs);
+      std::vector<std::string> args = {"-k", jobs, "-o", "out"};
+      args.insert(args.end(), c.files.begin(), c.files.end());
+      const RunResult run = RunConvert(dir, args);
+      EXPECT_EQ(run.status, failed == 0 ? 0 : 1);
+      EXPECT_EQ(run.err, err);
+      EXPECT_EQ(run.OutLines(), out);
+      EXPECT_EQ(NamesIn(dir.path() / "out"), written);
+      EXPECT_TRUE(fs::is_directory(dir.path() / "out" / "q.S61"));
+      for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
+        if (entry.path().filename() != "q.S61") fs::remove(entry.path());
+      }
+    }
   }
 }
 
@@ -842,7 +904,7 @@ TEST_F(CliTest, OddGraphic6PageThatCannotBeCreatedFailsTheFile) {
   fs::create_directory(dir.path() / "p.S71");
   const RunResult run = RunConvert(dir, {"--colours", "5", "--check-bitmap", "yes", "p.bmp"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "p.bmp: ファイルを作成できませんでした\n");
+  EXPECT_EQ(run.err, "p.bmp: ファイルを作成できませんでした\np.S71: Is a directory\n");
   EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
   EXPECT_TRUE(fs::is_directory(dir.path() / "p.S71"));
   EXPECT_EQ(ReadBytes(dir.File("p.S60")), old);
