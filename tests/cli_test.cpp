@@ -628,7 +628,7 @@ TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {
        {"--interlace on|off", "--colours N", "--colour0-black yes|no", "--force-white yes|no",
         "--intermediate yes|no", "--tiles yes|no", "--method A|B|C|D", "--check-bitmap yes|no",
         "-o, --output-dir DIR", "--colors", "--color0-black", "--progress yes|no|auto",
-        "-h, --help", "-V, --version", "Exit status: 0"}) {
+        "-k, --keep-going", "-h, --help", "-V, --version", "Exit status: 0"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
   const RunResult version = RunConvert(dir, {"--version"});
