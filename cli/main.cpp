@@ -117,7 +117,11 @@ int main(int argc, char** argv) {
           for (const std::string& path : report.written) text += " " + path;
           out.Line(text);
         }
-        if (!report.ok()) PrintLine(stderr, name + ": " + job::Message(report));
+        if (!report.ok()) {
+          PrintLine(stderr, name + ": " + job::Message(report));
+          const std::string detail = job::WriteFailureDetail(report);
+          if (!detail.empty()) PrintLine(stderr, detail);
+        }
         if (progress && index + 1 < files.count()) progress->Show(index + 1, files.Entry(index + 1));
       });
   if (progress) progress->Clear();

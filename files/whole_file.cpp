@@ -230,28 +230,99 @@ WriteResult StagedFiles::Stage(const std::string& path, const void* buffer, int3
   return {};
 }
 
+namespace {
+
+// A target being replaced by Commit, and where its earlier file waits until
+// every target of the set is in place.
+struct Replacement {
+  const std::string* target;
+  std::string backup;  // empty: there was no earlier file
+};
+
+// Keeps the earlier file at `target`, if any, under a hidden name beside it:
+// a second link, so the target never goes missing, or where the file system
+// has no links, the file renamed. Returns 0 or the system's reason.
+int KeepEarlierFile(const std::string& target, std::string& backup) {
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) != 0) return errno == ENOENT ? 0 : errno;
+  // What took the target's name since it was staged is not replaced.
+  if (S_ISDIR(existing.st_mode)) return EISDIR;
+  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) return EINVAL;
+  const std::string folder = DirectoryOf(target);
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    backup = TemporaryNameIn(folder, attempt);
+    if (::link(target.c_str(), backup.c_str()) == 0) return 0;
+    if (errno == EEXIST) continue;
+    struct stat taken {};
+    if (::lstat(backup.c_str(), &taken) == 0) continue;
+    if (::rename(target.c_str(), backup.c_str()) == 0) return 0;
+    break;
+  }
+  const int reason = errno;
+  backup.clear();
+  return reason;
+}
+
+// Puts the earlier file back at the target, or removes the target when
+// there was none.
+void PutBack(const Replacement& replaced) {
+  if (replaced.backup.empty()) {
+    ::unlink(replaced.target->c_str());
+  } else {
+    ::rename(replaced.backup.c_str(), replaced.target->c_str());
+  }
+}
+
+}  // namespace
+
 WriteResult StagedFiles::Commit() {
   committed_ = 0;
-  WriteResult result;
-  for (const File& file : files_) {
-    int reason = 0;
-    if (result.ok()) {
-      if (::fsync(file.descriptor) != 0) reason = errno;
-      if (::close(file.descriptor) != 0 && reason == 0) reason = errno;
-      if (reason == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-        reason = errno;
-      }
-    } else {
-      ::close(file.descriptor);
-    }
-    if (result.ok() && reason == 0) {
-      ++committed_;
-    } else {
-      ::unlink(file.temporary.c_str());
-      if (result.ok()) result = CannotCreate(file.path, reason);
-    }
-  }
+  std::vector<File> files = std::move(files_);
   files_.clear();
+
+  // Every file reaches the disk before any target changes.
+  WriteResult result;
+  for (File& file : files) {
+    int reason = 0;
+    if (::fsync(file.descriptor) != 0) reason = errno;
+    if (::close(file.descriptor) != 0 && reason == 0) reason = errno;
+    if (reason != 0 && result.ok()) result = CannotCreate(file.path, reason);
+  }
+
+  // Then the targets are replaced one after another, each earlier file kept
+  // aside until the last is in place. A failure puts every earlier file back.
+  std::vector<Replacement> replaced;
+  replaced.reserve(files.size());
+  for (const File& file : files) {
+    if (!result.ok()) break;
+    Replacement next{&file.target, {}};
+    int reason = KeepEarlierFile(file.target, next.backup);
+    if (reason == 0 && ::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      reason = errno;
+      // The target still holds its earlier file, under one name or the other.
+      struct stat left {};
+      if (!next.backup.empty() && ::lstat(file.target.c_str(), &left) != 0) {
+        ::rename(next.backup.c_str(), file.target.c_str());
+      } else if (!next.backup.empty()) {
+        ::unlink(next.backup.c_str());
+      }
+    }
+    if (reason != 0) {
+      result = CannotCreate(file.path, reason);
+      break;
+    }
+    replaced.push_back(std::move(next));
+  }
+
+  if (result.ok()) {
+    for (const Replacement& done : replaced) {
+      if (!done.backup.empty()) ::unlink(done.backup.c_str());
+    }
+    committed_ = static_cast<int32_t>(files.size());
+    return result;
+  }
+  for (auto done = replaced.rbegin(); done != replaced.rend(); ++done) PutBack(*done);
+  for (std::size_t i = replaced.size(); i < files.size(); ++i) ::unlink(files[i].temporary.c_str());
   return result;
 }
 

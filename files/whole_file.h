@@ -34,13 +34,14 @@ struct WriteResult {
   bool ok() const { return error == FileError::kNone; }
 };
 
-// Files written in two steps. Stage writes a file's bytes in full to a
-// temporary file beside its target; Commit later flushes every staged file
-// to disk and renames it over its target, one after another in the order
-// they were staged. The writing can so run ahead on one thread while another
-// waits for the disk and keeps the files' order. A failure at either step
-// leaves the target as it was; temporaries that are not committed are
-// removed, at the latest when the object goes.
+// Files written in two steps, as one set. Stage writes a file's bytes in full
+// to a temporary file beside its target; Commit later flushes every staged
+// file to disk and renames it over its target, one after another in the
+// order they were staged. The writing can so run ahead on one thread while
+// another waits for the disk and keeps the files' order. The set is all or
+// nothing: a failure at either step leaves every target as it was (an
+// earlier file byte for byte, a new name absent), and temporaries that are
+// not committed are removed, at the latest when the object goes.
 class StagedFiles {
  public:
   StagedFiles() = default;
@@ -54,15 +55,18 @@ class StagedFiles {
   // permissions.
   WriteResult Stage(const std::string& path, const void* buffer, int32_t length);
 
-  // Flushes and puts the staged files in place, in order. At the first that
-  // fails the remaining temporaries are removed and that file's failure is
-  // returned. Either way nothing is staged afterwards.
+  // Flushes the staged files and puts them in place, in order. Each earlier
+  // file is kept aside under a hidden name (a second link, or renamed where
+  // the file system has no links) until every target is replaced. At the
+  // first failure the targets already replaced get their earlier files back
+  // (or are removed when they were new), every temporary is removed, and
+  // that file's failure is returned. Either way nothing is staged afterwards.
   WriteResult Commit();
 
   // Removes every staged temporary; no target is touched.
   void Discard();
 
-  // The files put in place by the last Commit.
+  // The files put in place by the last Commit: all that were staged, or 0.
   int32_t committed() const { return committed_; }
 
  private:

@@ -12,18 +12,32 @@ namespace pixolo::job {
 
 namespace {
 
+// Counts a file's outcome into the batch's; whether the batch goes on.
+bool Tally(BatchResult& outcome, int32_t index, FileReport& result) {
+  if (result.ok()) return true;
+  ++outcome.failedCount;
+  if (outcome.failedIndex < 0) {
+    outcome.failedIndex = index;
+    outcome.failure = std::move(result);
+  }
+  return outcome.keptGoing;
+}
+
+BatchResult StartOutcome(const FileList& files, const BatchOptions& options) {
+  BatchResult outcome;
+  outcome.keptGoing = options.keepGoing;
+  outcome.fileCount = files.count();
+  return outcome;
+}
+
 BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
                         const FileReporter& report) {
   Worker worker(files, options.settings);
-  BatchResult outcome;
+  BatchResult outcome = StartOutcome(files, options);
   for (int32_t i = 0; i < files.count(); ++i) {
     FileReport result = ConvertFile(worker, files, i, options);
     report(i, result);
-    if (!result.ok()) {
-      outcome.failedIndex = i;
-      outcome.failure = std::move(result);
-      break;
-    }
+    if (!Tally(outcome, i, result)) break;
   }
   return outcome;
 }
@@ -36,7 +50,8 @@ BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
 // it. The threads run at most a few files ahead. A failure so leaves the same
 // files as a run of one file after another: once it is known no later file
 // is started, and the outputs later files have already staged are removed
-// without replacing anything.
+// without replacing anything; a batch that keeps going goes on as if the file
+// had succeeded.
 class ParallelBatch {
  public:
   ParallelBatch(const FileList& files, const BatchOptions& options, int32_t threadCount)
@@ -50,7 +65,7 @@ class ParallelBatch {
     threads.reserve(static_cast<std::size_t>(threadCount_));
     for (int32_t t = 0; t < threadCount_; ++t) threads.emplace_back([this] { Work(); });
 
-    BatchResult outcome;
+    BatchResult outcome = StartOutcome(files_, options_);
     for (int32_t i = 0; i < files_.count(); ++i) {
       std::unique_ptr<ConvertedFile> file;
       {
@@ -59,9 +74,10 @@ class ParallelBatch {
         file = std::move(staged_[static_cast<std::size_t>(i)]);
       }
       FileReport result = Commit(*file);
+      const bool goOn = result.ok() || options_.keepGoing;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (result.ok()) {
+        if (goOn) {
           ++turn_;
         } else {
           failed_ = true;
@@ -70,11 +86,7 @@ class ParallelBatch {
       }
       changed_.notify_all();
       report(i, result);
-      if (!result.ok()) {
-        outcome.failedIndex = i;
-        outcome.failure = std::move(result);
-        break;
-      }
+      if (!Tally(outcome, i, result)) break;
     }
     for (std::thread& thread : threads) thread.join();
     return outcome;
@@ -115,7 +127,7 @@ class ParallelBatch {
   std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
-  bool failed_ = false;  // a file failed: nothing later is started or put in place
+  bool failed_ = false;  // a file ended the batch: nothing later is started or put in place
 };
 
 }  // namespace

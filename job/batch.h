@@ -1,7 +1,7 @@
 // A batch: every file of a list in order, each converted and its outputs
-// written, the first failure ending the run. The files may be converted on
-// several threads at once; the outputs and the reports are the same as one
-// after another.
+// written, the first failure ending the run unless the batch keeps going.
+// The files may be converted on several threads at once; the outputs and the
+// reports are the same as one after another.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +27,18 @@ using FileReporter = std::function<void(int32_t index, const FileReport& report)
 
 // How a batch ended.
 struct BatchResult {
-  int32_t failedIndex = -1;  // the file whose failure ended it; -1 when every file was converted
+  int32_t failedIndex = -1;  // the first file that failed; -1 when every file was converted
   FileReport failure;        // that file's report
+  bool keptGoing = false;    // every file was tried (BatchOptions::keepGoing)
+  int32_t fileCount = 0;     // the files of the list
+  int32_t failedCount = 0;   // the files that failed
 
   bool ok() const { return failedIndex < 0; }
 };
 
-// Runs the batch; the files after one that failed are not tried.
+// Runs the batch. Without keepGoing the files after one that failed are not
+// tried; with it every file is tried and reported, and a failed file changes
+// none of its outputs whichever way.
 BatchResult RunBatch(const FileList& files, const BatchOptions& options,
                      const FileReporter& report);
 

@@ -16,8 +16,14 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
     const std::string base = OutputBase(files.Entry(index), options.outputDir);
     for (const OutputWriter* writer : OutputWriters(options)) {
       file.staging = writer->Stage(converter, base, file.outputs);
-      if (!file.staging.ok()) break;
-      file.stagedWriters.push_back(writer->Paths(base, converter.settings()));
+      if (!file.staging.ok()) {
+        file.outputs.Discard();
+        file.paths.clear();
+        break;
+      }
+      for (std::string& path : writer->Paths(base, converter.settings())) {
+        file.paths.push_back(std::move(path));
+      }
     }
   }
   worker.pool.Release();
@@ -27,14 +33,13 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
 FileReport Commit(ConvertedFile& file) {
   FileReport report;
   report.conversion = file.conversion;
-  const WriteResult committed = file.outputs.Commit();
-  report.output = file.staging.ok() ? committed : file.staging;
-  auto inPlace = static_cast<std::size_t>(file.outputs.committed());
-  for (const std::vector<std::string>& paths : file.stagedWriters) {
-    if (paths.size() > inPlace) break;
-    inPlace -= paths.size();
-    report.written.insert(report.written.end(), paths.begin(), paths.end());
+  if (!file.staging.ok()) {
+    file.outputs.Discard();
+    report.output = file.staging;
+    return report;
   }
+  report.output = file.outputs.Commit();
+  if (report.output.ok()) report.written = std::move(file.paths);
   return report;
 }
 

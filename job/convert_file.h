@@ -28,8 +28,8 @@ struct Worker {
 // What became of one file. job/messages.h gives the text for it.
 struct FileReport {
   LoadResult conversion;             // why the source was refused; ok when it was converted
-  WriteResult output;                // the first output that could not be written
-  std::vector<std::string> written;  // the outputs put in place, in order (see Commit)
+  WriteResult output;                // the output that could not be written
+  std::vector<std::string> written;  // the outputs put in place, in order: all or none
 
   bool ok() const { return conversion.ok() && output.ok(); }
 };
@@ -37,25 +37,23 @@ struct FileReport {
 // One entry converted and its outputs staged, waiting to be put in place.
 struct ConvertedFile {
   LoadResult conversion;
-  WriteResult staging;  // the first output that could not be staged
+  WriteResult staging;  // the output that could not be staged
   StagedFiles outputs;
-  // The paths of each writer that staged all of its files, writer by writer.
-  std::vector<std::vector<std::string>> stagedWriters;
+  std::vector<std::string> paths;  // the staged outputs, in order
 };
 
 // Converts entry `index` of `files` with the worker's converter and stages
-// its outputs, writer after writer; after a writer that failed no other
-// runs. `converted`, when given, runs right after a successful conversion,
+// its outputs, writer after writer; after an output that could not be
+// staged nothing more is staged, and what was is removed. `converted`, when given, runs right after a successful conversion,
 // before anything is staged. The worker's pool is released before returning.
 ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
                               const OutputOptions& options,
                               const std::function<void()>& converted = {});
 
-// Puts the staged outputs in place in order, stopping at the first that
-// fails. What was staged before a failure is put in place too, as if each
-// output had been written the moment it was made. The report lists a
-// writer's files only once all of them are in place, and no writer's after
-// one that is not.
+// Puts the staged outputs in place, all or nothing: when one could not be
+// staged or put in place, no output of the file changes (earlier files stay
+// as they were, no new file appears, no temporary is left) and the report
+// lists none.
 FileReport Commit(ConvertedFile& file);
 
 // ConvertAndStage, then Commit.

@@ -1,5 +1,8 @@
 #include "job/messages.h"
 
+#include <cstring>
+#include <initializer_list>
+
 namespace pixolo::job {
 
 namespace {
@@ -7,6 +10,33 @@ namespace {
 // Every text leaves through here: the one place where the Japanese text as
 // written in this file would be swapped for a translation.
 std::string Text(const char* source) { return source; }
+
+// Puts the values into a text's numbered places "%1$s", "%2$s" ... (a
+// translation may take them in another order); "%%" is a per cent sign.
+std::string Fill(const std::string& text, std::initializer_list<std::string> values) {
+  std::string filled;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 1 < text.size() && text[at + 1] == '%') {
+      filled += '%';
+      ++at;
+      continue;
+    }
+    const std::size_t end = text[at] == '%' ? text.find("$s", at) : std::string::npos;
+    if (end != std::string::npos && end > at + 1) {
+      const std::string number = text.substr(at + 1, end - at - 1);
+      if (number.find_first_not_of("0123456789") == std::string::npos) {
+        const std::size_t n = std::stoul(number);
+        if (n >= 1 && n <= values.size()) {
+          filled += *(values.begin() + (n - 1));
+          at = end + 1;
+          continue;
+        }
+      }
+    }
+    filled += text[at];
+  }
+  return filled;
+}
 
 }  // namespace
 
@@ -52,8 +82,17 @@ std::string Message(const FileReport& report) {
   return Message(report.output.error);
 }
 
+std::string WriteFailureDetail(const FileReport& report) {
+  if (!report.conversion.ok() || report.output.ok() || report.output.path.empty()) return {};
+  return report.output.path + ": " + std::strerror(report.output.systemError);
+}
+
 std::string Message(const BatchResult& result) {
-  return result.ok() ? Message(BatchMessage::kFinished) : Message(result.failure);
+  if (result.ok()) return Message(BatchMessage::kFinished);
+  if (!result.keptGoing) return Message(result.failure);
+  // The file count first, then how many of them failed.
+  return Fill(Text("%1$s 個のファイルのうち %2$s 個が失敗しました"),
+              {std::to_string(result.fileCount), std::to_string(result.failedCount)});
 }
 
 }  // namespace pixolo::job

@@ -28,7 +28,12 @@ std::string Message(FileError error);
 std::string Message(const LoadResult& result);
 // The empty text when the file was converted and every output written.
 std::string Message(const FileReport& report);
-// kFinished's text, or the message of the file that ended the batch.
+// The system's side of a file's write failure, to show beside its message:
+// the output's path and the reason, "out/x.S61: Is a directory". Empty when
+// the file was converted and written, or was refused before any output.
+std::string WriteFailureDetail(const FileReport& report);
+// kFinished's text; else, for a batch that kept going, how many of its files
+// failed; else the message of the file that ended the batch.
 std::string Message(const BatchResult& result);
 
 }  // namespace pixolo::job

@@ -1,6 +1,7 @@
 #include "job/output_paths.h"
 
 #include "outputs/check_bitmap_writer.h"
+#include "outputs/graphic6_page_image_writer.h"
 #include "outputs/page_image_writer.h"
 
 namespace pixolo::job {
@@ -17,8 +18,10 @@ std::string OutputBase(const std::string& entry, const std::string& outputDir) {
 
 std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options) {
   static const PageImageWriter kPageImages;
+  static const Graphic6PageImageWriter kGraphic6PageImages;
   static const CheckBitmapWriter kCheckBitmap;
-  std::vector<const OutputWriter*> writers = {&kPageImages};
+  // The GRAPHIC 6 writer names no file at four colours or fewer.
+  std::vector<const OutputWriter*> writers = {&kPageImages, &kGraphic6PageImages};
   if (options.checkBitmap) writers.push_back(&kCheckBitmap);
   return writers;
 }

@@ -21,8 +21,9 @@ struct OutputOptions {
 // folder and the base's name.
 std::string OutputBase(const std::string& entry, const std::string& outputDir);
 
-// The writers of one file's outputs, in the order they write: the page
-// images, then the check bitmap when asked for.
+// The writers of one file's outputs, in the order they write: the GRAPHIC 5
+// page images, the GRAPHIC 6 ones (above four colours), then the check
+// bitmap when asked for.
 std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options);
 
 // Every file that converting `entry` at `settings` writes, in the order they

@@ -6,8 +6,8 @@ WriteResult WriteOutput(const OutputWriter& writer, const ImageConverter& conver
                         const std::string& base) {
   StagedFiles staged;
   const WriteResult result = writer.Stage(converter, base, staged);
-  const WriteResult committed = staged.Commit();
-  return result.ok() ? committed : result;
+  if (!result.ok()) return result;  // the staged files go with `staged`
+  return staged.Commit();
 }
 
 }  // namespace pixolo

@@ -30,8 +30,8 @@ class OutputWriter {
                             StagedFiles& staged) const = 0;
 };
 
-// Stages the writer's files and puts them in place at once. What was staged
-// before a failure is put in place too.
+// Stages the writer's files and puts them in place at once, all or nothing:
+// after a failure none of its files has changed.
 WriteResult WriteOutput(const OutputWriter& writer, const ImageConverter& converter,
                         const std::string& base);
 

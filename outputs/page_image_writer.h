@@ -13,8 +13,7 @@ inline constexpr int kPageImageSize = 30351;
 
 // base + ".S60" and, when interlaced, base + ".S61", made from the
 // IndexPlane and the first four palette entries. Both pages are built before
-// either is staged, so the two files always come from the same conversion; a
-// ".S60" stays staged when ".S61" fails.
+// either is staged, so the two files always come from the same conversion.
 class PageImageWriter final : public OutputWriter {
  public:
   std::vector<std::string> Paths(const std::string& base,

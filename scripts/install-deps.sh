@@ -12,6 +12,7 @@ packages=(
   python3                # the fuzzer's seeds (make-fuzz-corpus.sh)
   xvfb
   appstream desktop-file-utils  # the install checks (appstreamcli, desktop-file-validate)
+  openmsx cbios          # the emulator test (tests/emulator/)
 )
 
 missing=()

@@ -362,7 +362,8 @@ TEST_F(CliTest, ParallelRunWritesAndPrintsWhatARunOneByOneDoes) {
   EXPECT_EQ(withoutFolder(many.out, "many/"), withoutFolder(one.out, "one/"));
   EXPECT_NE(many.out.find("many/p8.S60"), std::string::npos);
   ASSERT_EQ(NamesIn(dir.path() / "one"), NamesIn(dir.path() / "many"));
-  EXPECT_EQ(NamesIn(dir.path() / "one").size(), 3u * kCount);
+  // Five colours: both GRAPHIC 5 and both GRAPHIC 6 pages and the check bitmap.
+  EXPECT_EQ(NamesIn(dir.path() / "one").size(), 5u * kCount);
   for (const std::string& name : NamesIn(dir.path() / "one")) {
     EXPECT_EQ(ReadBytes(dir.File("one/" + name)), ReadBytes(dir.File("many/" + name))) << name;
   }
@@ -390,20 +391,19 @@ TEST_F(CliTest, ParallelRunEndsWithTheFirstFailureInListOrder) {
 
 TEST_F(CliTest, ParallelRunStopsAtAnOutputThatCannotBeCreated) {
   VariedPictures(dir, 6);
-  // p2's odd page cannot replace a folder: its even page stays written, as in
-  // a run of one file after another, and nothing after it is written.
+  // p2's odd page cannot replace a folder: none of its outputs is written, as
+  // in a run of one file after another, and nothing after it is written.
   fs::create_directory(dir.path() / "p2.S61");
   const RunResult run = RunConvert(
       dir, {"-j2", "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "p2.bmp: ファイルを作成できませんでした\n");
+  EXPECT_EQ(run.err, "p2.bmp: ファイルを作成できませんでした\np2.S61: Is a directory\n");
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p0.bmp -> p0.S60 p0.S61",
                                                       "p1.bmp -> p1.S60 p1.S61",
                                                       "ファイルを作成できませんでした"}));
-  ExpectPageImage("p2.S60");
   EXPECT_EQ(NamesIn(dir.path()),
             (std::vector<std::string>{"p0.S60", "p0.S61", "p0.bmp", "p1.S60", "p1.S61", "p1.bmp",
-                                      "p2.S60", "p2.S61", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
+                                      "p2.S61", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"}));
 }
 
 TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
@@ -414,9 +414,71 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   for (const char* jobs : {"-j1", "-j2"}) {
     const RunResult run = RunConvert(dir, {jobs, "b.bmp", "a.bmp"});
     EXPECT_EQ(run.status, 1) << jobs;
-    EXPECT_EQ(run.err, "b.bmp: ファイルを作成できませんでした\n") << jobs;
+    EXPECT_EQ(run.err, "b.bmp: ファイルを作成できませんでした\nb.S60: Is a directory\n") << jobs;
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
     EXPECT_FALSE(fs::exists(dir.path() / "a.S60")) << jobs;
+  }
+}
+
+// With -k every file is tried: each failure is one "FILE: message" line on
+// standard error (a write failure followed by the output's path and the
+// system's reason), the files that fail change none of their outputs, the
+// others are written, and the last line counts the failures. One thread and
+// two give the same lines and files.
+TEST_F(CliTest, KeepGoingTriesEveryFileAndCountsTheFailures) {
+  VariedPictures(dir, 3);
+  Picture("wide.bmp", 600, 8);
+  Picture("q.bmp");
+  // q's odd page cannot replace a folder: a write failure, after q.S60 is staged.
+  fs::create_directories(dir.path() / "out" / "q.S61");
+  struct Case {
+    const char* where;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"start", {"wide.bmp", "p0.bmp", "p1.bmp", "p2.bmp"}},
+      {"middle", {"p0.bmp", "q.bmp", "p1.bmp", "wide.bmp", "p2.bmp"}},
+      {"end", {"p0.bmp", "p1.bmp", "p2.bmp", "q.bmp"}},
+      {"all", {"q.bmp", "wide.bmp"}},
+      {"none", {"p0.bmp", "p1.bmp"}},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    std::vector<std::string> out;
+    std::vector<std::string> written = {"q.S61"};
+    int failed = 0;
+    for (const std::string& file : c.files) {
+      const std::string base = file.substr(0, file.size() - 4);
+      if (file == "wide.bmp") {
+        err += "wide.bmp: 横幅が５１２を超えています\n";
+        ++failed;
+      } else if (file == "q.bmp") {
+        err += "q.bmp: ファイルを作成できませんでした\nout/q.S61: Is a directory\n";
+        ++failed;
+      } else {
+        out.push_back(file + " -> out/" + base + ".S60 out/" + base + ".S61");
+        written.push_back(base + ".S60");
+        written.push_back(base + ".S61");
+      }
+    }
+    out.push_back(failed == 0 ? "終了しました"
+                              : std::to_string(c.files.size()) + " 個のファイルのうち " +
+                                    std::to_string(failed) + " 個が失敗しました");
+    std::sort(written.begin(), written.end());
+    for (const char* jobs : {"-j1", "-j2"}) {
+      SCOPED_TRACE(std::string(c.where) + " " + jobs);
+      std::vector<std::string> args = {"-k", jobs, "-o", "out"};
+      args.insert(args.end(), c.files.begin(), c.files.end());
+      const RunResult run = RunConvert(dir, args);
+      EXPECT_EQ(run.status, failed == 0 ? 0 : 1);
+      EXPECT_EQ(run.err, err);
+      EXPECT_EQ(run.OutLines(), out);
+      EXPECT_EQ(NamesIn(dir.path() / "out"), written);
+      EXPECT_TRUE(fs::is_directory(dir.path() / "out" / "q.S61"));
+      for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
+        if (entry.path().filename() != "q.S61") fs::remove(entry.path());
+      }
+    }
   }
 }
 
@@ -566,7 +628,7 @@ TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {
        {"--interlace on|off", "--colours N", "--colour0-black yes|no", "--force-white yes|no",
         "--intermediate yes|no", "--tiles yes|no", "--method A|B|C|D", "--check-bitmap yes|no",
         "-o, --output-dir DIR", "--colors", "--color0-black", "--progress yes|no|auto",
-        "-h, --help", "-V, --version", "Exit status: 0"}) {
+        "-k, --keep-going", "-h, --help", "-V, --version", "Exit status: 0"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
   const RunResult version = RunConvert(dir, {"--version"});
@@ -735,6 +797,118 @@ TEST_F(CliTest, ProgressLineOnlyWhereItIsWanted) {
     }
     EXPECT_TRUE(run.out.ends_with("終了しました\n")) << run.out;
   }
+}
+
+// The colour of each dot that GRAPHIC 6 page images show, the top display
+// row first: interlaced the rows take turns between page 0 (even rows) and
+// page 1, otherwise each line of page 0 shows twice. Each palette entry's
+// 3-bit levels become level * 255 / 7, as in the check bitmap.
+std::vector<Rgb> ShownByGraphic6Pages(const std::vector<std::vector<uint8_t>>& pages, int width,
+                                      int rows) {
+  std::vector<Rgb> dots;
+  for (int y = 0; y < rows; ++y) {
+    const std::vector<uint8_t>& page = pages[pages.size() == 2 ? y % 2 : 0];
+    for (int x = 0; x < width; ++x) {
+      const uint8_t packed = page.at(7 + 256 * static_cast<std::size_t>(y / 2) + x / 2);
+      const int index = x % 2 == 0 ? packed >> 4 : packed & 15;
+      const uint8_t first = page.at(64135 + 2 * index);
+      const uint8_t second = page.at(64136 + 2 * index);
+      auto rgb8 = [](int level) { return static_cast<uint8_t>(level * 255 / 7); };
+      dots.push_back({rgb8(first >> 4 & 7), rgb8(second & 7), rgb8(first & 7)});
+    }
+  }
+  return dots;
+}
+
+// The check bitmap's dots, the top row first.
+std::vector<Rgb> CheckBitmapDots(const std::vector<uint8_t>& bmp) {
+  const int width = static_cast<int>(GetUint32(bmp, 18));
+  const int rows = static_cast<int>(GetUint32(bmp, 22));
+  std::vector<Rgb> dots;
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t row = 54 + 3 * static_cast<std::size_t>(width) * (rows - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+      dots.push_back({bmp.at(at + 2), bmp.at(at + 1), bmp.at(at)});
+    }
+  }
+  return dots;
+}
+
+// Above four colours the GRAPHIC 6 pages come after the GRAPHIC 5 ones and
+// show exactly what the check bitmap shows.
+TEST_F(CliTest, MoreThanFourColoursAlsoWriteGraphic6PagesShowingTheCheckBitmap) {
+  WriteBytes(dir.File("p.bmp"), MakeBmp(40, 24, [](int x, int y) {
+               return Rgb{static_cast<uint8_t>(6 * x), static_cast<uint8_t>(10 * y),
+                          static_cast<uint8_t>((x * y) % 256)};
+             }));
+  struct Case {
+    const char* colours;
+    const char* interlace;
+    std::string line;
+    std::vector<const char*> pages;
+    int rows;
+  };
+  const Case cases[] = {
+      {"16", "on", "p.bmp -> p.S60 p.S61 p.S70 p.S71 TEST_p.bmp", {"p.S70", "p.S71"}, 24},
+      {"5", "off", "p.bmp -> p.S60 p.S70 TEST_p.bmp", {"p.S70"}, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.colours) + " colours, interlace " + c.interlace);
+    fs::remove(dir.path() / "p.S71");
+    const RunResult run = RunConvert(
+        dir, {"--colours", c.colours, "--interlace", c.interlace, "--check-bitmap", "yes", "p.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{c.line, "終了しました"}));
+    std::vector<std::vector<uint8_t>> pages;
+    for (const char* name : c.pages) {
+      pages.push_back(ReadBytes(dir.File(name)));
+      ASSERT_EQ(pages.back().size(), 64167u) << name;
+    }
+    const std::vector<Rgb> check = CheckBitmapDots(ReadBytes(dir.File("TEST_p.bmp")));
+    ASSERT_EQ(check.size(), 40u * c.rows);
+    const std::vector<Rgb> shown = ShownByGraphic6Pages(pages, 40, c.rows);
+    EXPECT_TRUE(shown == check) << "the pages show another picture than the check bitmap";
+    // More than four colours are really used, so GRAPHIC 5 could not show them.
+    std::vector<Rgb> distinct;
+    for (const Rgb& dot : check) {
+      if (std::find(distinct.begin(), distinct.end(), dot) == distinct.end()) distinct.push_back(dot);
+    }
+    EXPECT_GT(distinct.size(), 4u);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "p.S71"));
+}
+
+TEST_F(CliTest, UpToFourColoursWriteNoGraphic6PagesAndLeaveOldOnes) {
+  Picture("p.bmp");
+  const std::vector<uint8_t> old = {1, 2, 3};
+  WriteBytes(dir.File("p.S70"), old);
+  WriteBytes(dir.File("p.S71"), old);
+  for (const char* colours : {"2", "3", "4"}) {
+    const RunResult run = RunConvert(dir, {"--colours", colours, "p.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"p.bmp -> p.S60 p.S61", "終了しました"}))
+        << colours;
+    EXPECT_EQ(ReadBytes(dir.File("p.S70")), old) << colours;
+    EXPECT_EQ(ReadBytes(dir.File("p.S71")), old) << colours;
+  }
+}
+
+// All or nothing: no output of the file changes, the GRAPHIC 5 pages staged
+// before the failure included.
+TEST_F(CliTest, OddGraphic6PageThatCannotBeCreatedFailsTheFile) {
+  Picture("p.bmp");
+  const std::vector<uint8_t> old = {1, 2, 3};
+  WriteBytes(dir.File("p.S60"), old);
+  // A folder of the page's name cannot be replaced by a file, even as root.
+  fs::create_directory(dir.path() / "p.S71");
+  const RunResult run = RunConvert(dir, {"--colours", "5", "--check-bitmap", "yes", "p.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "p.bmp: ファイルを作成できませんでした\np.S71: Is a directory\n");
+  EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
+  EXPECT_TRUE(fs::is_directory(dir.path() / "p.S71"));
+  EXPECT_EQ(ReadBytes(dir.File("p.S60")), old);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"p.S60", "p.S71", "p.bmp"}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // reports, and what it leaves when an output cannot be written.
 #include "job/convert_file.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -81,36 +84,87 @@ TEST_F(ConvertFileTest, RefusedSourceWritesNothing) {
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"pic.bmp", "wide.bmp"}));
 }
 
-// An output that cannot be written ends the file with its path and reason.
-// What was written before it stays, and no later output is made; a writer's
-// files are listed only when all of them are in place.
-TEST_F(ConvertFileTest, OutputInTheWayEndsTheFile) {
-  struct Case {
-    const char* inTheWay;
-    std::vector<std::string> written;
-    std::vector<std::string> names;
-  };
-  const Case cases[] = {
-      {"pic.S60", {}, {"pic.S60", "pic.bmp"}},
-      {"pic.S61", {}, {"pic.S60", "pic.S61", "pic.bmp"}},
-      {"TEST_pic.bmp", {"pic.S60", "pic.S61"}, {"TEST_pic.bmp", "pic.S60", "pic.S61", "pic.bmp"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.inTheWay);
-    for (const char* name : {"pic.S60", "pic.S61", "TEST_pic.bmp"}) fs::remove_all(dir.File(name));
-    fs::create_directory(dir.File(c.inTheWay));
+// An earlier complete set of outputs, each file with bytes of its own, that
+// a failed file must leave exactly as it was.
+class EarlierOutputsTest : public ConvertFileTest {
+ protected:
+  static constexpr const char* kOutputs[] = {"TEST_pic.bmp", "pic.S60", "pic.S61", "pic.S70",
+                                             "pic.S71"};
+
+  EarlierOutputsTest() { settings.colourCount = 16; }
+
+  void WriteEarlierSet(const std::string& except = "") {
+    for (const char* name : kOutputs) {
+      if (name != except) test::WriteBytes(dir.File(name), Earlier(name));
+    }
+  }
+  static std::vector<uint8_t> Earlier(const std::string& name) {
+    return std::vector<uint8_t>(name.begin(), name.end());
+  }
+  void ExpectEarlierSet(const std::string& except = "") {
+    for (const char* name : kOutputs) {
+      if (name != except) {
+        EXPECT_EQ(ReadBytes(dir.File(name)), Earlier(name)) << name;
+      }
+    }
+    std::vector<std::string> names = {"TEST_pic.bmp", "pic.S60", "pic.S61", "pic.S70", "pic.S71",
+                                      "pic.bmp"};
+    EXPECT_EQ(NamesIn(dir.path()), names);  // nothing new, no temporary
+  }
+};
+
+// An output that cannot be staged ends the file with its path and reason,
+// and no output of the file changes: the ones staged before it are dropped
+// and the ones after it are never made.
+TEST_F(EarlierOutputsTest, OutputInTheWayLeavesEveryOutputAsItWas) {
+  for (const char* inTheWay : {"pic.S60", "pic.S61", "pic.S71", "TEST_pic.bmp"}) {
+    SCOPED_TRACE(inTheWay);
+    for (const char* name : kOutputs) fs::remove_all(dir.File(name));
+    WriteEarlierSet(inTheWay);
+    fs::create_directory(dir.File(inTheWay));
 
     const FileReport report = Convert(dir.File("pic.bmp"));
     EXPECT_TRUE(report.conversion.ok());
     EXPECT_EQ(report.output.error, FileError::kCannotCreate);
-    EXPECT_EQ(report.output.path, dir.File(c.inTheWay));
+    EXPECT_EQ(report.output.path, dir.File(inTheWay));
     EXPECT_EQ(report.output.systemError, EISDIR);
-    std::vector<std::string> written;
-    for (const std::string& name : c.written) written.push_back(dir.File(name));
-    EXPECT_EQ(report.written, written);
-    EXPECT_EQ(NamesIn(dir.path()), c.names);
-    EXPECT_TRUE(fs::is_directory(dir.File(c.inTheWay)));
+    EXPECT_EQ(report.written, std::vector<std::string>{});
+    ExpectEarlierSet(inTheWay);
+    EXPECT_TRUE(fs::is_directory(dir.File(inTheWay)));
   }
+}
+
+// The disk fills up while the outputs are staged (a child process may not
+// make files longer than the limit): nothing fits, or the GRAPHIC 5 pages
+// fit and the first GRAPHIC 6 page does not.
+TEST_F(EarlierOutputsTest, FullDiskLeavesEveryOutputAsItWas) {
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{40000}}) {
+    SCOPED_TRACE(limit);
+    WriteEarlierSet();
+    const test::ChildOutcome outcome = test::RunInChild([&](std::string& reply) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit fileSize{limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return 3;
+      const FileReport report = Convert(dir.File("pic.bmp"));
+      reply = report.output.path + " " + std::to_string(report.output.systemError) + " " +
+              std::to_string(report.written.size());
+      return 0;
+    });
+    ASSERT_TRUE(outcome.exitedNormally);
+    ASSERT_EQ(outcome.exitCode, 0);
+    const char* failed = limit == 0 ? "pic.S60" : "pic.S70";
+    EXPECT_EQ(outcome.text, dir.File(failed) + " " + std::to_string(EFBIG) + " 0");
+    ExpectEarlierSet();
+  }
+}
+
+// The same conversion without a fault replaces the whole set.
+TEST_F(EarlierOutputsTest, SuccessReplacesTheWholeSet) {
+  WriteEarlierSet();
+  const FileReport report = Convert(dir.File("pic.bmp"));
+  ASSERT_TRUE(report.ok()) << Message(report);
+  EXPECT_EQ(report.written.size(), 5u);
+  for (const char* name : kOutputs) EXPECT_NE(ReadBytes(dir.File(name)), Earlier(name)) << name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace pixolo::job {
@@ -59,7 +60,25 @@ TEST(Messages, FileAndBatchReports) {
 
   batch.failedIndex = 3;
   batch.failure = report;
+  batch.fileCount = 12;
+  batch.failedCount = 2;
   EXPECT_EQ(Message(batch), "画像が小さすぎます");
+  // A batch that kept going counts its failures.
+  batch.keptGoing = true;
+  EXPECT_EQ(Message(batch), "12 個のファイルのうち 2 個が失敗しました");
+}
+
+// A write failure's detail is the output's path and the system's reason;
+// there is none for a refused source or a file that was written.
+TEST(Messages, WriteFailureDetail) {
+  FileReport report;
+  EXPECT_EQ(WriteFailureDetail(report), "");
+  report.output = {FileError::kCannotCreate, EISDIR, "out/x.S61"};
+  EXPECT_EQ(WriteFailureDetail(report), "out/x.S61: Is a directory");
+  report.output.systemError = ENOSPC;
+  EXPECT_EQ(WriteFailureDetail(report), "out/x.S61: No space left on device");
+  report.conversion = LoadError::kTooSmall;
+  EXPECT_EQ(WriteFailureDetail(report), "");
 }
 
 }  // namespace

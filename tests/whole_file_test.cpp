@@ -1,10 +1,12 @@
 #include "files/whole_file.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,23 +170,54 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
   EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), std::vector<uint8_t>{9});
 }
 
-TEST_F(WholeFileTest, CommitStopsAtTheFirstRenameThatFails) {
-  std::filesystem::create_directory(dir.path() / "sub");
+// A rename that fails part way through the set: the targets already
+// replaced get their earlier files back, a new one goes again, and no
+// temporary or kept earlier file is left.
+TEST_F(WholeFileTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
   const uint8_t bytes[] = {5};
-  StagedFiles staged;
-  ASSERT_EQ(staged.Stage(dir.File("first.S60"), bytes, 1).error, FileError::kNone);
-  ASSERT_EQ(staged.Stage(dir.File("sub/second.S60"), bytes, 1).error, FileError::kNone);
-  ASSERT_EQ(staged.Stage(dir.File("third.S60"), bytes, 1).error, FileError::kNone);
-  // The second file's folder goes away with its temporary in it.
-  std::filesystem::rename(dir.path() / "sub", dir.path() / "moved");
-  const WriteResult result = staged.Commit();
-  EXPECT_EQ(result.error, FileError::kCannotCreate);
-  EXPECT_EQ(result.path, dir.File("sub/second.S60"));
-  EXPECT_EQ(result.systemError, ENOENT);
-  EXPECT_EQ(staged.committed(), 1);
-  EXPECT_EQ(test::ReadBytes(dir.File("first.S60")), std::vector<uint8_t>{5});
-  // The third is neither in place nor left as a temporary.
-  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"first.S60", "moved"}));
+  struct Case {
+    const char* name;
+    std::function<void()> breakSecond;  // after staging, before the commit
+    int reason;
+  };
+  const Case cases[] = {
+      // The second file's folder goes away with its temporary in it.
+      {"folder moved", [&] { std::filesystem::rename(dir.path() / "sub", dir.path() / "moved"); },
+       ENOENT},
+      // A folder that is not empty takes the second file's name.
+      {"folder in the way",
+       [&] {
+         std::filesystem::remove(dir.path() / "sub/second.S61");
+         std::filesystem::create_directories(dir.path() / "sub/second.S61/inside");
+       },
+       EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    std::filesystem::create_directory(dir.path() / "sub");
+    test::WriteBytes(dir.File("first.S60"), {9, 9});
+    test::WriteBytes(dir.File("sub/second.S61"), {8});
+    StagedFiles staged;
+    ASSERT_TRUE(staged.Stage(dir.File("first.S60"), bytes, 1).ok());
+    ASSERT_TRUE(staged.Stage(dir.File("new.S70"), bytes, 1).ok());
+    ASSERT_TRUE(staged.Stage(dir.File("sub/second.S61"), bytes, 1).ok());
+    ASSERT_TRUE(staged.Stage(dir.File("third.bmp"), bytes, 1).ok());
+    c.breakSecond();
+
+    const WriteResult result = staged.Commit();
+    EXPECT_EQ(result.error, FileError::kCannotCreate);
+    EXPECT_EQ(result.path, dir.File("sub/second.S61"));
+    EXPECT_EQ(result.systemError, c.reason);
+    EXPECT_EQ(staged.committed(), 0);
+    EXPECT_EQ(test::ReadBytes(dir.File("first.S60")), (std::vector<uint8_t>{9, 9}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"first.S60", c.reason == ENOENT ? "moved" : "sub"}));
+    if (c.reason == EISDIR) {
+      EXPECT_EQ(NamesIn(dir.path() / "sub"), std::vector<std::string>{"second.S61"});
+    }
+  }
 }
 
 }  // namespace
