@@ -77,6 +77,20 @@ std::string ImageConverter::Convert(int32_t index) {
   pairThreshold = PairThresholdFor(settings_.colourCount);
   std::string message = LoadSource(files_.Entry(index));
   if (!message.empty()) return message;
+  RunStages();
+  return {};
+}
+
+std::string ImageConverter::ConvertBytes(const uint8_t* block, int32_t length) {
+  ClearPlanes();
+  pairThreshold = PairThresholdFor(settings_.colourCount);
+  std::string message = LoadSourceBytes(block, length);
+  if (!message.empty()) return message;
+  RunStages();
+  return {};
+}
+
+void ImageConverter::RunStages() {
   MeasureContrast();
   BuildPatternTable();
   BuildColourStatistics();
@@ -85,7 +99,6 @@ std::string ImageConverter::Convert(int32_t index) {
   FillTiles();
   QuantisePairs();
   RenderPreview();
-  return {};
 }
 
 }  // namespace pixolo

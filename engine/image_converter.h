@@ -102,12 +102,18 @@ class ImageConverter {
   // Converts the file at `index` of the file list. Returns "" on success,
   // otherwise the message to show; once a picture is accepted it cannot fail.
   std::string Convert(int32_t index);
+  // Converts the bitmap file held in `block` (`length` bytes) as Convert
+  // converts a file that it has read: same rules, same result. Imported
+  // pictures come this way.
+  std::string ConvertBytes(const uint8_t* block, int32_t length);
 
   // The stages of Convert, in the order it runs them. Public so that each can
   // be exercised on its own.
   void ClearPlanes();
   static int32_t PairThresholdFor(int32_t colourCount);
   std::string LoadSource(const std::string& entry);  // source_loader.cpp
+  // The checks and unpacking of LoadSource on a file already in memory.
+  std::string LoadSourceBytes(const uint8_t* bytes, int32_t length);  // source_loader.cpp
   void MeasureContrast();                            // local_contrast.cpp
   void BuildPatternTable();                          // pattern_table.cpp
   void BuildColourStatistics();                      // colour_statistics.cpp
@@ -172,6 +178,9 @@ class ImageConverter {
   VectorLevel vectorLevel = VectorLevel::kBest;
 
  private:
+  // The stages after a successful load, in order.
+  void RunStages();
+
   // The paletteMode kind (D or not) the distance table was last built for,
   // -1 before the first build. The table depends on nothing else.
   int32_t distanceTableKind_ = -1;

@@ -45,10 +45,15 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
 
   const ReadResult file = ReadWholeFile(pool_, path, 0);
   if (!file.message.empty()) return file.message;
-  // Too short to hold a bitmap header: no field of it is read.
-  if (file.length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
+  return LoadSourceBytes(file.block, file.length);
+}
 
-  const uint8_t* bytes = file.block;
+std::string ImageConverter::LoadSourceBytes(const uint8_t* bytes, int32_t length) {
+  width = 0;
+  height = 0;
+  // Too short to hold a bitmap header: no field of it is read.
+  if (length < kBitmapHeaderSize) return messages::kUnsupportedFormat;
+
   const uint32_t dataOffset = ReadUint32(bytes + kDataOffsetField);
   const int32_t w = ReadInt32(bytes + kWidthField);
   const int32_t h = ReadInt32(bytes + kHeightField);
@@ -61,7 +66,7 @@ std::string ImageConverter::LoadSource(const std::string& entry) {
   if (settings_.interlace == 1 && h > kPlaneHeight) return messages::kHeightOver424;
   if (w < kMinPictureSide || h < kMinPictureSide) return messages::kTooSmall;
   const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
-  if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
+  if (needed > static_cast<uint64_t>(length) || bitsPerPixel != 24 || compression != 0) {
     return messages::kUnsupportedFormat;
   }
 

@@ -1,0 +1,123 @@
+#include "import/area_resampler.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace pixolo {
+
+namespace {
+
+double LinearFromEncoded(double encoded) {
+  return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+double EncodedFromLinear(double linear) {
+  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// Linear light of every 16-bit sRGB value.
+const std::array<float, 65536>& LinearTable() {
+  static const std::array<float, 65536> table = [] {
+    std::array<float, 65536> t{};
+    for (int v = 0; v < 65536; ++v) t[v] = static_cast<float>(LinearFromEncoded(v / 65535.0));
+    return t;
+  }();
+  return table;
+}
+
+// The 8-bit sRGB value nearest to each of 65536 steps of linear light. The
+// steps are fine enough that an 8-bit value turned to linear light and back
+// comes out unchanged.
+const std::array<uint8_t, 65536>& EncodedTable() {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<uint8_t, 65536> t{};
+    for (int v = 0; v < 65536; ++v) {
+      t[v] = static_cast<uint8_t>(std::lround(255 * EncodedFromLinear(v / 65535.0)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::vector<AreaResampler::Span> AreaResampler::MakeSpans(int32_t sourceSize, int32_t outputSize,
+                                                          std::vector<int32_t>& weights) {
+  // Measured in units of 1 / outputSize of a source pixel: source pixel s
+  // covers [s * outputSize, (s + 1) * outputSize) and output index o covers
+  // [o * sourceSize, (o + 1) * sourceSize).
+  std::vector<Span> spans(static_cast<std::size_t>(outputSize));
+  const int64_t from = sourceSize, to = outputSize;
+  for (int64_t o = 0; o < to; ++o) {
+    const int64_t begin = o * from, end = (o + 1) * from;
+    const int64_t first = begin / to, last = (end - 1) / to;
+    Span& span = spans[static_cast<std::size_t>(o)];
+    span.first = static_cast<int32_t>(first);
+    span.count = static_cast<int32_t>(last - first + 1);
+    span.weights = static_cast<int32_t>(weights.size());
+    for (int64_t s = first; s <= last; ++s) {
+      const int64_t overlap = std::min(end, (s + 1) * to) - std::max(begin, s * to);
+      weights.push_back(static_cast<int32_t>(overlap));
+    }
+  }
+  return spans;
+}
+
+AreaResampler::AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t outputWidth,
+                             int32_t outputHeight)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      outputWidth_(outputWidth),
+      outputHeight_(outputHeight),
+      columns_(MakeSpans(sourceWidth, outputWidth, columnWeights_)),
+      rowSums_(static_cast<std::size_t>(outputWidth) * 3),
+      sums_(static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 3) {}
+
+void AreaResampler::AddRow(const uint16_t* rgb) {
+  if (nextRow_ >= sourceHeight_) return;
+  const std::array<float, 65536>& linear = LinearTable();
+  for (int32_t o = 0; o < outputWidth_; ++o) {
+    const Span& span = columns_[static_cast<std::size_t>(o)];
+    const uint16_t* pixel = rgb + 3 * static_cast<std::ptrdiff_t>(span.first);
+    const int32_t* weight = columnWeights_.data() + span.weights;
+    double red = 0, green = 0, blue = 0;
+    for (int32_t k = 0; k < span.count; ++k, pixel += 3) {
+      red += weight[k] * static_cast<double>(linear[pixel[0]]);
+      green += weight[k] * static_cast<double>(linear[pixel[1]]);
+      blue += weight[k] * static_cast<double>(linear[pixel[2]]);
+    }
+    rowSums_[3 * o] = red;
+    rowSums_[3 * o + 1] = green;
+    rowSums_[3 * o + 2] = blue;
+  }
+  // This source row covers [row * outputHeight, (row + 1) * outputHeight)
+  // and output line l covers [l * sourceHeight, (l + 1) * sourceHeight).
+  const int64_t begin = int64_t{nextRow_} * outputHeight_, end = begin + outputHeight_;
+  const int64_t firstLine = begin / sourceHeight_, lastLine = (end - 1) / sourceHeight_;
+  for (int64_t line = firstLine; line <= lastLine; ++line) {
+    const double weight = static_cast<double>(std::min(end, (line + 1) * sourceHeight_) -
+                                              std::max(begin, line * sourceHeight_));
+    double* sum = sums_.data() + line * outputWidth_ * 3;
+    for (std::size_t i = 0; i < rowSums_.size(); ++i) sum[i] += weight * rowSums_[i];
+  }
+  ++nextRow_;
+}
+
+void AreaResampler::WriteBottomUpBgr(uint8_t* pixels) const {
+  const std::array<uint8_t, 65536>& encoded = EncodedTable();
+  // Each sum holds sourceWidth * sourceHeight units of weight.
+  const double scale = 65535.0 / (static_cast<double>(sourceWidth_) * sourceHeight_);
+  for (int32_t line = 0; line < outputHeight_; ++line) {
+    const double* sum = sums_.data() + static_cast<std::size_t>(line) * outputWidth_ * 3;
+    uint8_t* row = pixels + static_cast<std::size_t>(outputHeight_ - 1 - line) * outputWidth_ * 3;
+    for (int32_t x = 0; x < outputWidth_; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const double step = std::clamp(sum[3 * x + c] * scale + 0.5, 0.0, 65535.0);
+        row[3 * x + 2 - c] = encoded[static_cast<std::size_t>(step)];
+      }
+    }
+  }
+}
+
+}  // namespace pixolo

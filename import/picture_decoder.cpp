@@ -1,0 +1,191 @@
+#include "import/picture_decoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColorSpace>
+#include <QColorTransform>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QRgba64>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "import/area_resampler.h"
+#include "import/fitted_geometry.h"
+#include "import/picture_format.h"
+
+namespace pixolo {
+
+namespace {
+
+constexpr int kBitmapHeaderBytes = 54;
+constexpr int64_t kDecodeMemoryLimit = int64_t{kDecodeMemoryLimitMegabytes} << 20;
+// Source rows turned to 16-bit colour at a time.
+constexpr int kStripRows = 32;
+
+ImportedBitmap Refusal(const char* message) { return {message, {}}; }
+
+const char* ReaderFormat(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kPng: return "png";
+    case PictureFormat::kJpeg: return "jpeg";
+    case PictureFormat::kGif: return "gif";
+    case PictureFormat::kWebp: return "webp";
+    case PictureFormat::kTiff: return "tiff";
+    case PictureFormat::kBmp: return "bmp";
+    case PictureFormat::kUnknown: break;
+  }
+  return nullptr;
+}
+
+// How many times the decoded picture's size a decoder takes at its peak:
+// these keep a second picture-sized buffer (a frame being composed, or the
+// rows of an image strip) beside the picture.
+int64_t DecoderMemoryFactor(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kGif:
+    case PictureFormat::kWebp:
+    case PictureFormat::kTiff:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+int64_t BytesPerPixel(QImage::Format format) {
+  if (format == QImage::Format_Invalid) return 4;  // the reader tells only after decoding
+  return std::max<int64_t>(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+// The JPEG decoder can shrink by n / 8 while decoding, for n from 1 to 8.
+// The smallest n that still gives at least one decoded pixel per output dot
+// in the shown part, both ways.
+int32_t JpegScaleEighths(const PixelRect& shown, const FittedSize& fitted) {
+  for (int32_t n = 1; n < 8; ++n) {
+    if (shown.width * n >= 8 * int64_t{fitted.width} &&
+        shown.height * n >= 8 * int64_t{fitted.lines}) {
+      return n;
+    }
+  }
+  return 8;
+}
+
+void WriteLittle32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A 24-bit, uncompressed, bottom-up bitmap file of the fitted size; its
+// pixels are left for the caller.
+std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
+  const uint32_t pixelBytes = static_cast<uint32_t>(size.width) * 3 * static_cast<uint32_t>(size.lines);
+  std::vector<uint8_t> file(kBitmapHeaderBytes + pixelBytes);
+  uint8_t* header = file.data();
+  header[0] = 'B';
+  header[1] = 'M';
+  WriteLittle32(header + 2, static_cast<uint32_t>(file.size()));
+  WriteLittle32(header + 10, kBitmapHeaderBytes);            // data offset
+  WriteLittle32(header + 14, 40);                            // information header size
+  WriteLittle32(header + 18, static_cast<uint32_t>(size.width));
+  WriteLittle32(header + 22, static_cast<uint32_t>(size.lines));  // positive: bottom-up
+  header[26] = 1;                                            // planes
+  header[28] = 24;                                           // bits per pixel
+  WriteLittle32(header + 34, pixelBytes);                    // image size; compression stays 0
+  WriteLittle32(header + 38, 2835);                          // 72 dots per inch
+  WriteLittle32(header + 42, 2835);
+  return file;
+}
+
+// Feeds the shown part of `image` to the resampler: 16-bit colour in sRGB,
+// composed over black.
+void ResampleShownPart(const QImage& image, const PixelRect& shown, AreaResampler& resampler) {
+  const QColorSpace& space = image.colorSpace();
+  const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+  QColorTransform toSrgb;
+  if (convert) toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
+
+  std::vector<uint16_t> row(static_cast<std::size_t>(shown.width) * 3);
+  const int x = static_cast<int>(shown.x), width = static_cast<int>(shown.width);
+  const int end = static_cast<int>(shown.y + shown.height);
+  for (int top = static_cast<int>(shown.y); top < end; top += kStripRows) {
+    const int rows = std::min(kStripRows, end - top);
+    QImage strip = image.copy(x, top, width, rows).convertToFormat(QImage::Format_RGBA64);
+    if (convert) strip.applyColorTransform(toSrgb);
+    for (int r = 0; r < rows; ++r) {
+      const auto* pixel = reinterpret_cast<const QRgba64*>(strip.constScanLine(r));
+      for (int i = 0; i < width; ++i) {
+        const uint32_t alpha = pixel[i].alpha();
+        row[3 * i] = static_cast<uint16_t>((pixel[i].red() * alpha + 32767) / 65535);
+        row[3 * i + 1] = static_cast<uint16_t>((pixel[i].green() * alpha + 32767) / 65535);
+        row[3 * i + 2] = static_cast<uint16_t>((pixel[i].blue() * alpha + 32767) / 65535);
+      }
+      resampler.AddRow(row.data());
+    }
+  }
+}
+
+}  // namespace
+
+ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
+                                   int32_t interlace) {
+  const PictureFormat format = SniffPictureFormat(bytes, length);
+  if (format == PictureFormat::kUnknown || !IsPictureComplete(format, bytes, length) ||
+      length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
+    return Refusal(messages::kCannotReadPicture);
+  }
+
+  const QByteArray data =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+  QBuffer buffer;
+  buffer.setData(data);
+  if (!buffer.open(QIODevice::ReadOnly)) return Refusal(messages::kCannotReadPicture);
+  QImageReader reader(&buffer, ReaderFormat(format));
+  reader.setAutoDetectImageFormat(false);
+  reader.setAutoTransform(true);
+  reader.setAllocationLimit(kDecodeMemoryLimitMegabytes);
+
+  const QSize stored = reader.size();
+  if (!reader.canRead() || !stored.isValid() || stored.isEmpty()) {
+    return Refusal(messages::kCannotReadPicture);
+  }
+  if (int64_t{stored.width()} * stored.height() > kDecodePixelLimit) {
+    return Refusal(messages::kPictureTooLarge);
+  }
+  // The picture as it is shown: turned a quarter when its orientation says so.
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  const QSize upright = turned ? stored.transposed() : stored;
+  const FittedSize fitted = FitToScreen(upright.width(), upright.height(), mode, interlace);
+
+  QSize decoded = stored;
+  int64_t heldBytes = 0;  // besides the decoded picture
+  if (format == PictureFormat::kJpeg) {
+    const JpegLayout layout = ReadJpegLayout(bytes, length);
+    heldBytes = static_cast<int64_t>(std::min<uint64_t>(layout.coefficientBytes, uint64_t{1} << 62));
+    const int32_t n =
+        JpegScaleEighths(ShownPart(upright.width(), upright.height(), mode), fitted);
+    if (n < 8) {
+      decoded = QSize(std::max(1, stored.width() * n / 8), std::max(1, stored.height() * n / 8));
+      reader.setScaledSize(decoded);
+    }
+  }
+  const int64_t decodedBytes = int64_t{decoded.width()} * decoded.height() *
+                               BytesPerPixel(reader.imageFormat()) * DecoderMemoryFactor(format);
+  if (decodedBytes + heldBytes > kDecodeMemoryLimit) return Refusal(messages::kPictureTooLarge);
+
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return Refusal(messages::kCannotReadPicture);
+
+  const PixelRect shown = ShownPart(image.width(), image.height(), mode);
+  AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
+                          fitted.width, fitted.lines);
+  ResampleShownPart(image, shown, resampler);
+  image = QImage();
+
+  ImportedBitmap result;
+  result.file = EmptyBitmapFile(fitted);
+  resampler.WriteBottomUpBgr(result.file.data() + kBitmapHeaderBytes);
+  return result;
+}
+
+}  // namespace pixolo
