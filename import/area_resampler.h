@@ -45,8 +45,8 @@ class AreaResampler {
   int32_t outputWidth_;
   int32_t outputHeight_;
   int32_t nextRow_ = 0;
+  std::vector<int32_t> columnWeights_;  // before columns_, which is made with it
   std::vector<Span> columns_;
-  std::vector<int32_t> columnWeights_;
   std::vector<double> rowSums_;  // one row of column sums, 3 per output dot
   std::vector<double> sums_;     // every output dot, 3 sums each
 };

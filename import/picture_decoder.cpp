@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QRgba64>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -56,7 +57,7 @@ int64_t DecoderMemoryFactor(PictureFormat format) {
 
 int64_t BytesPerPixel(QImage::Format format) {
   if (format == QImage::Format_Invalid) return 4;  // the reader tells only after decoding
-  return std::max<int64_t>(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+  return std::max<int64_t>(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
 }
 
 // The JPEG decoder can shrink by n / 8 while decoding, for n from 1 to 8.
@@ -145,10 +146,9 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
   reader.setAutoTransform(true);
   reader.setAllocationLimit(kDecodeMemoryLimitMegabytes);
 
-  const QSize stored = reader.size();
-  if (!reader.canRead() || !stored.isValid() || stored.isEmpty()) {
-    return Refusal(messages::kCannotReadPicture);
-  }
+  // The bitmap reader gives a picture stored top-down a negative height.
+  const QSize stored(std::abs(reader.size().width()), std::abs(reader.size().height()));
+  if (!reader.canRead() || stored.isEmpty()) return Refusal(messages::kCannotReadPicture);
   if (int64_t{stored.width()} * stored.height() > kDecodePixelLimit) {
     return Refusal(messages::kPictureTooLarge);
   }
