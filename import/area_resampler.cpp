@@ -65,14 +65,15 @@ std::vector<AreaResampler::Span> AreaResampler::MakeSpans(int32_t sourceSize, in
 }
 
 AreaResampler::AreaResampler(int32_t sourceWidth, int32_t sourceHeight, int32_t outputWidth,
-                             int32_t outputHeight)
+                             int32_t outputHeight, uint8_t* pixels)
     : sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
       outputWidth_(outputWidth),
       outputHeight_(outputHeight),
+      pixels_(pixels),
       columns_(MakeSpans(sourceWidth, outputWidth, columnWeights_)),
       rowSums_(static_cast<std::size_t>(outputWidth) * 3),
-      sums_(static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight) * 3) {}
+      lineSums_(static_cast<std::size_t>(outputWidth) * 3) {}
 
 void AreaResampler::AddRow(const uint16_t* rgb) {
   if (nextRow_ >= sourceHeight_) return;
@@ -92,30 +93,36 @@ void AreaResampler::AddRow(const uint16_t* rgb) {
     rowSums_[3 * o + 2] = blue;
   }
   // This source row covers [row * outputHeight, (row + 1) * outputHeight)
-  // and output line l covers [l * sourceHeight, (l + 1) * sourceHeight).
+  // and output row l covers [l * sourceHeight, (l + 1) * sourceHeight).
+  // Every output row it reaches but the last ends within it; so does the
+  // last when the two end together. Only that last one can stay open.
   const int64_t begin = int64_t{nextRow_} * outputHeight_, end = begin + outputHeight_;
   const int64_t firstLine = begin / sourceHeight_, lastLine = (end - 1) / sourceHeight_;
   for (int64_t line = firstLine; line <= lastLine; ++line) {
     const double weight = static_cast<double>(std::min(end, (line + 1) * sourceHeight_) -
                                               std::max(begin, line * sourceHeight_));
-    double* sum = sums_.data() + line * outputWidth_ * 3;
-    for (std::size_t i = 0; i < rowSums_.size(); ++i) sum[i] += weight * rowSums_[i];
+    const bool ends = line < lastLine || end % sourceHeight_ == 0;
+    if (line != openLine_) std::fill(lineSums_.begin(), lineSums_.end(), 0.0);
+    for (std::size_t i = 0; i < rowSums_.size(); ++i) lineSums_[i] += weight * rowSums_[i];
+    if (ends) {
+      WriteLine(line, lineSums_.data());
+      openLine_ = -1;
+    } else {
+      openLine_ = line;
+    }
   }
   ++nextRow_;
 }
 
-void AreaResampler::WriteBottomUpBgr(uint8_t* pixels) const {
+void AreaResampler::WriteLine(int64_t line, const double* sums) {
   const std::array<uint8_t, 65536>& encoded = EncodedTable();
   // Each sum holds sourceWidth * sourceHeight units of weight.
   const double scale = 65535.0 / (static_cast<double>(sourceWidth_) * sourceHeight_);
-  for (int32_t line = 0; line < outputHeight_; ++line) {
-    const double* sum = sums_.data() + static_cast<std::size_t>(line) * outputWidth_ * 3;
-    uint8_t* row = pixels + static_cast<std::size_t>(outputHeight_ - 1 - line) * outputWidth_ * 3;
-    for (int32_t x = 0; x < outputWidth_; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const double step = std::clamp(sum[3 * x + c] * scale + 0.5, 0.0, 65535.0);
-        row[3 * x + 2 - c] = encoded[static_cast<std::size_t>(step)];
-      }
+  uint8_t* row = pixels_ + static_cast<std::size_t>(outputHeight_ - 1 - line) * outputWidth_ * 3;
+  for (int32_t x = 0; x < outputWidth_; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      const double step = std::clamp(sums[3 * x + c] * scale + 0.5, 0.0, 65535.0);
+      row[3 * x + 2 - c] = encoded[static_cast<std::size_t>(step)];
     }
   }
 }

@@ -176,15 +176,12 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
   QImage image;
   if (!reader.read(&image) || image.isNull()) return Refusal(messages::kCannotReadPicture);
 
-  const PixelRect shown = ShownPart(image.width(), image.height(), mode);
-  AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
-                          fitted.width, fitted.lines);
-  ResampleShownPart(image, shown, resampler);
-  image = QImage();
-
   ImportedBitmap result;
   result.file = EmptyBitmapFile(fitted);
-  resampler.WriteBottomUpBgr(result.file.data() + kBitmapHeaderBytes);
+  const PixelRect shown = ShownPart(image.width(), image.height(), mode);
+  AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
+                          fitted.width, fitted.lines, result.file.data() + kBitmapHeaderBytes);
+  ResampleShownPart(image, shown, resampler);
   return result;
 }
 

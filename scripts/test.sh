@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pixolo and runs every test: once in the
 # normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and, when clang is there, a bounded run of the convert fuzzer.
+# and, when clang is there, bounded runs of the convert and import fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,8 +61,23 @@ if command -v clang++ > /dev/null 2>&1; then
     exit 1
   fi
   grep -E 'DONE |^Done |^stat::peak_rss_mb' build-fuzz/fuzz.log || true
+
+  echo "== Import fuzzer, 30 seconds"
+  cmake --build build-fuzz --target import_fuzzer make_import_seeds
+  rm -rf build-fuzz/import-seeds
+  mkdir -p build-fuzz/import-seeds build-fuzz/import-corpus
+  # The seed maker is a plain program; what Qt keeps until exit is no leak.
+  ASAN_OPTIONS=detect_leaks=0 build-fuzz/bin/make_import_seeds build-fuzz/import-seeds
+  if ! build-fuzz/bin/import_fuzzer -max_total_time=30 -max_len=32768 -timeout=25 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/import- build-fuzz/import-corpus \
+      build-fuzz/import-seeds > build-fuzz/import-fuzz.log 2>&1; then
+    tail -n 80 build-fuzz/import-fuzz.log
+    echo "The import fuzzer found a fault; its input is in build-fuzz/ (import-crash-*, ...)." >&2
+    exit 1
+  fi
+  grep -E 'DONE |^Done |^stat::peak_rss_mb' build-fuzz/import-fuzz.log || true
 else
-  echo "== clang++ not found: the convert fuzzer is not run"
+  echo "== clang++ not found: the fuzzers are not run"
 fi
 
 echo "== Both test runs together"
