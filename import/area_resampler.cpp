@@ -12,28 +12,43 @@ double LinearFromEncoded(double encoded) {
   return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
 }
 
-double EncodedFromLinear(double linear) {
-  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-}
-
-// Linear light of every 16-bit sRGB value.
+// Linear light of every 16-bit sRGB value. The curve is computed at every
+// 64th value and followed by straight lines between: closer than 1e-6 to the
+// curve everywhere, and made in a fraction of the time 65536 powers take.
 const std::array<float, 65536>& LinearTable() {
   static const std::array<float, 65536> table = [] {
+    constexpr int kStep = 64;
+    std::array<double, 65536 / kStep + 1> knots{};
+    for (std::size_t k = 0; k < knots.size(); ++k) {
+      knots[k] = LinearFromEncoded(std::min<double>(static_cast<double>(k) * kStep, 65535) / 65535);
+    }
     std::array<float, 65536> t{};
-    for (int v = 0; v < 65536; ++v) t[v] = static_cast<float>(LinearFromEncoded(v / 65535.0));
+    for (int v = 0; v < 65536; ++v) {
+      const int k = v / kStep, start = k * kStep, end = std::min(start + kStep, 65535);
+      const double share = static_cast<double>(v - start) / (end - start);
+      t[static_cast<std::size_t>(v)] = static_cast<float>(knots[k] + (knots[k + 1] - knots[k]) * share);
+    }
     return t;
   }();
   return table;
 }
 
-// The 8-bit sRGB value nearest to each of 65536 steps of linear light. The
-// steps are fine enough that an 8-bit value turned to linear light and back
-// comes out unchanged.
+// The 8-bit sRGB value nearest to each of 65536 steps of linear light,
+// found from where the curve crosses the midpoints between 8-bit values.
+// The steps are fine enough that an 8-bit value turned to linear light and
+// back comes out unchanged.
 const std::array<uint8_t, 65536>& EncodedTable() {
   static const std::array<uint8_t, 65536> table = [] {
     std::array<uint8_t, 65536> t{};
-    for (int v = 0; v < 65536; ++v) {
-      t[v] = static_cast<uint8_t>(std::lround(255 * EncodedFromLinear(v / 65535.0)));
+    int value = 0;
+    // The linear light, in steps, from which `value + 1` is nearer.
+    double threshold = 65535 * LinearFromEncoded(0.5 / 255);
+    for (int step = 0; step < 65536; ++step) {
+      while (value < 255 && step >= threshold) {
+        ++value;
+        threshold = value < 255 ? 65535 * LinearFromEncoded((value + 0.5) / 255) : 65536.0;
+      }
+      t[static_cast<std::size_t>(step)] = static_cast<uint8_t>(value);
     }
     return t;
   }();

@@ -98,17 +98,39 @@ std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
   return file;
 }
 
+// One 16-bit channel composed over black: the share `alpha` of it is kept.
+uint16_t OverBlack(uint32_t channel, uint32_t alpha) {
+  return static_cast<uint16_t>((channel * alpha + 32767) / 65535);
+}
+
 // Feeds the shown part of `image` to the resampler: 16-bit colour in sRGB,
-// composed over black.
+// composed over black. The 8-bit formats that decoders give most are read
+// as they are; the others are turned to 16-bit colour a strip of rows at a
+// time, and a colour profile is applied there.
 void ResampleShownPart(const QImage& image, const PixelRect& shown, AreaResampler& resampler) {
   const QColorSpace& space = image.colorSpace();
   const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
-  QColorTransform toSrgb;
-  if (convert) toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
-
-  std::vector<uint16_t> row(static_cast<std::size_t>(shown.width) * 3);
   const int x = static_cast<int>(shown.x), width = static_cast<int>(shown.width);
   const int end = static_cast<int>(shown.y + shown.height);
+  std::vector<uint16_t> row(static_cast<std::size_t>(width) * 3);
+
+  const QImage::Format format = image.format();
+  if (!convert && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)) {
+    for (int y = static_cast<int>(shown.y); y < end; ++y) {
+      const auto* pixel = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x;
+      for (int i = 0; i < width; ++i) {
+        const uint32_t alpha = format == QImage::Format_RGB32 ? 65535 : qAlpha(pixel[i]) * 257u;
+        row[3 * i] = OverBlack(qRed(pixel[i]) * 257u, alpha);
+        row[3 * i + 1] = OverBlack(qGreen(pixel[i]) * 257u, alpha);
+        row[3 * i + 2] = OverBlack(qBlue(pixel[i]) * 257u, alpha);
+      }
+      resampler.AddRow(row.data());
+    }
+    return;
+  }
+
+  QColorTransform toSrgb;
+  if (convert) toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
   for (int top = static_cast<int>(shown.y); top < end; top += kStripRows) {
     const int rows = std::min(kStripRows, end - top);
     QImage strip = image.copy(x, top, width, rows).convertToFormat(QImage::Format_RGBA64);
@@ -117,9 +139,9 @@ void ResampleShownPart(const QImage& image, const PixelRect& shown, AreaResample
       const auto* pixel = reinterpret_cast<const QRgba64*>(strip.constScanLine(r));
       for (int i = 0; i < width; ++i) {
         const uint32_t alpha = pixel[i].alpha();
-        row[3 * i] = static_cast<uint16_t>((pixel[i].red() * alpha + 32767) / 65535);
-        row[3 * i + 1] = static_cast<uint16_t>((pixel[i].green() * alpha + 32767) / 65535);
-        row[3 * i + 2] = static_cast<uint16_t>((pixel[i].blue() * alpha + 32767) / 65535);
+        row[3 * i] = OverBlack(pixel[i].red(), alpha);
+        row[3 * i + 1] = OverBlack(pixel[i].green(), alpha);
+        row[3 * i + 2] = OverBlack(pixel[i].blue(), alpha);
       }
       resampler.AddRow(row.data());
     }
