@@ -8,9 +8,13 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QRgba64>
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "import/area_resampler.h"
@@ -98,6 +102,32 @@ std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
   return file;
 }
 
+// libtiff, which the TIFF reader uses, writes what is wrong with a damaged
+// file on standard error unless told otherwise; the import's outcome is
+// its message. Before the first TIFF file is looked at, the reader is
+// loaded (with libtiff) by asking it about no data at all, and libtiff's
+// handlers are taken away.
+void SilenceTiffLibrary() {
+  static std::mutex mutex;
+  static bool silenced = false;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (silenced) return;
+  QBuffer nothing;
+  nothing.open(QIODevice::ReadOnly);
+  QImageReader(&nothing, "tiff").canRead();
+  using Handler = void (*)(const char*, const char*, va_list);
+  using SetHandler = Handler (*)(Handler);
+  for (const char* name : {"libtiff.so.6", "libtiff.so.5"}) {
+    void* library = ::dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr) continue;
+    for (const char* setter : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
+      if (void* set = ::dlsym(library, setter)) reinterpret_cast<SetHandler>(set)(nullptr);
+    }
+    ::dlclose(library);
+    silenced = true;
+  }
+}
+
 // One 16-bit channel composed over black: the share `alpha` of it is kept.
 uint16_t OverBlack(uint32_t channel, uint32_t alpha) {
   return static_cast<uint16_t>((channel * alpha + 32767) / 65535);
@@ -163,6 +193,7 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
   QBuffer buffer;
   buffer.setData(data);
   if (!buffer.open(QIODevice::ReadOnly)) return Refusal(messages::kCannotReadPicture);
+  if (format == PictureFormat::kTiff) SilenceTiffLibrary();
   QImageReader reader(&buffer, ReaderFormat(format));
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(true);

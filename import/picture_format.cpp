@@ -1,5 +1,7 @@
 #include "import/picture_format.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace pixolo {
@@ -11,6 +13,7 @@ bool StartsWith(const uint8_t* bytes, std::size_t length, const char* signature,
 }
 
 uint32_t ReadBig16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t ReadBig32(const uint8_t* p) { return ReadBig16(p) << 16 | ReadBig16(p + 2); }
 uint32_t ReadLittle16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
 uint32_t ReadLittle32(const uint8_t* p) {
   return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -157,6 +160,26 @@ bool GifFirstImageComplete(const uint8_t* bytes, std::size_t length) {
   return false;
 }
 
+// A PNG's chunks, each with a correct checksum, from its header chunk to
+// its end chunk, with picture data between.
+bool PngComplete(const uint8_t* bytes, std::size_t length) {
+  std::size_t at = 8;  // past the signature
+  bool first = true, data = false;
+  while (length - at >= 12) {
+    const uint32_t size = ReadBig32(bytes + at);
+    if (size > length - at - 12) return false;
+    const uint8_t* type = bytes + at + 4;
+    const uint32_t stored = ReadBig32(type + 4 + size);
+    if (crc32(crc32(0, nullptr, 0), type, size + 4) != stored) return false;
+    if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
+    first = false;
+    if (std::memcmp(type, "IDAT", 4) == 0) data = true;
+    if (std::memcmp(type, "IEND", 4) == 0) return data;
+    at += 12 + std::size_t{size};
+  }
+  return false;
+}
+
 }  // namespace
 
 PictureFormat SniffPictureFormat(const uint8_t* bytes, std::size_t length) {
@@ -230,6 +253,7 @@ bool IsPictureComplete(PictureFormat format, const uint8_t* bytes, std::size_t l
     case PictureFormat::kGif:
       return GifFirstImageComplete(bytes, length);
     case PictureFormat::kPng:
+      return PngComplete(bytes, length);
     case PictureFormat::kWebp:
     case PictureFormat::kTiff:
       return true;

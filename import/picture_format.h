@@ -31,9 +31,11 @@ JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length);
 
 // Whether the file holds all the data of its (first) picture: a JPEG runs on
 // to its end-of-image marker, a bitmap's pixel rows or run-length codes are
-// all there, a GIF's first image has all its data blocks. The decoders of
-// these formats would otherwise fill a cut-off picture with grey or black.
-// PNG, WebP and TIFF decoders refuse a cut-off picture themselves: true.
+// all there, a GIF's first image has all its data blocks, a PNG's chunks
+// run to its end chunk with correct checksums. The decoders of these
+// formats would otherwise fill a cut-off picture with grey or black, or
+// report the damage on the terminal themselves. WebP and TIFF decoders
+// refuse a cut-off picture themselves: true.
 bool IsPictureComplete(PictureFormat format, const uint8_t* bytes, std::size_t length);
 
 }  // namespace pixolo

@@ -2,8 +2,10 @@
 // the process only with the first import, and the module's result is the
 // decoder's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,6 +76,30 @@ TEST(ImportLoaderTest, PassesTheRefusalsOn) {
   huge[21] = 0x40;
   imported = ImportPicture(huge.data(), huge.size(), ResizeMode::kFit, 1);
   EXPECT_EQ(imported.message, messages::kCannotReadPicture);
+}
+
+// A damaged file is reported by its message alone: neither Qt nor the
+// libraries below it write to the terminal.
+TEST(ImportLoaderTest, WritesNothingOnStandardError) {
+  // A TIFF whose first directory lies past the end of the file.
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
+  Put32(tiff, 32008);
+  tiff.resize(100, 0);
+
+  std::FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ::dup2(::fileno(capture), 2);
+  const ImportedBitmap imported = ImportPicture(tiff.data(), tiff.size(), ResizeMode::kFit, 1);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+
+  EXPECT_EQ(imported.message, messages::kCannotReadPicture);
+  std::fseek(capture, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(capture), 0L) << "something was written on standard error";
+  std::fclose(capture);
 }
 
 }  // namespace
