@@ -218,6 +218,9 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
     const int32_t n =
         JpegScaleEighths(ShownPart(upright.width(), upright.height(), mode), fitted);
     if (n < 8) {
+      // The reader gives exactly the size asked for, scaling the decoder's
+      // output to it when the two differ; asking for the decoder's own size
+      // at n / 8, rounded down, keeps that to at most one pixel.
       decoded = QSize(std::max(1, stored.width() * n / 8), std::max(1, stored.height() * n / 8));
       reader.setScaledSize(decoded);
     }
