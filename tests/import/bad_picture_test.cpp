@@ -81,6 +81,9 @@ class BadPictureTest : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadPictureTest, RefusedWithOneMessage) {
   const Bytes file = GetParam().make();
+  if (GetParam().name != "empty") {
+    ASSERT_FALSE(file.empty()) << "the fixture could not be made";
+  }
   const ImportedBitmap imported = DecodeAndFitPicture(file.data(), file.size(), ResizeMode::kFit, 1);
   EXPECT_EQ(imported.message, GetParam().message);
   EXPECT_TRUE(imported.file.empty());
