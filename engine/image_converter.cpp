@@ -76,7 +76,19 @@ LoadResult ImageConverter::Convert(int32_t index) {
   ClearPlanes();
   pairThreshold = PairThresholdFor(settings_.colourCount);
   const LoadResult loaded = LoadSource(files_.Entry(index));
-  if (!loaded.ok()) return loaded;
+  if (loaded.ok()) RunStages();
+  return loaded;
+}
+
+LoadResult ImageConverter::ConvertBytes(const uint8_t* bytes, int32_t length) {
+  ClearPlanes();
+  pairThreshold = PairThresholdFor(settings_.colourCount);
+  const LoadResult loaded = UnpackSource(bytes, length);
+  if (loaded.ok()) RunStages();
+  return loaded;
+}
+
+void ImageConverter::RunStages() {
   MeasureContrast();
   BuildPatternTable();
   BuildColourStatistics();
@@ -85,7 +97,6 @@ LoadResult ImageConverter::Convert(int32_t index) {
   FillTiles();
   QuantisePairs();
   RenderPreview();
-  return {};
 }
 
 }  // namespace pixolo

@@ -20,7 +20,6 @@
 namespace pixolo {
 
 class ScratchPool;
-struct ReadResult;
 
 inline constexpr int kPlaneWidth = 512;
 inline constexpr int kPlaneHeight = 424;
@@ -130,15 +129,19 @@ class ImageConverter {
   // Converts the file at `index` of the file list. Only loading can fail:
   // then the result says why and the planes are left cleared.
   LoadResult Convert(int32_t index);
+  // Converts a bitmap file already in memory (`length` bytes) by the same
+  // rules as Convert after its read: same checks, same result. Imported
+  // pictures come this way.
+  LoadResult ConvertBytes(const uint8_t* bytes, int32_t length);
 
   // The stages of Convert, in the order it runs them. Public so that each can
   // be exercised on its own.
   void ClearPlanes();
   static int32_t PairThresholdFor(int32_t colourCount);
   LoadResult LoadSource(const std::string& entry);   // source_loader.cpp
-  // The part of LoadSource after the read: the acceptance rules, the
-  // unpacking into the WorkGrid and the two headers.
-  LoadResult UnpackSource(const ReadResult& file);   // source_loader.cpp
+  // The part of LoadSource after the read, on the file's `length` bytes:
+  // the acceptance rules, the unpacking into the WorkGrid and the two headers.
+  LoadResult UnpackSource(const uint8_t* bytes, int32_t length);  // source_loader.cpp
   void MeasureContrast();                            // local_contrast.cpp
   void BuildPatternTable();                          // pattern_table.cpp
   void BuildColourStatistics();                      // colour_statistics.cpp
@@ -203,6 +206,9 @@ class ImageConverter {
   VectorLevel vectorLevel = VectorLevel::kBest;
 
  private:
+  // The stages after an accepted load, in order.
+  void RunStages();
+
   // The paletteMode kind (D or not) the distance table was last built for,
   // -1 before the first build. The table depends on nothing else.
   int32_t distanceTableKind_ = -1;

@@ -49,16 +49,15 @@ LoadResult ImageConverter::LoadSource(const std::string& entry) {
                               ? ReadWholeFile(pool_, entry, 0)
                               : ReadWholeFile(pool_, std::string(path), 0);
   if (file.error != FileError::kNone) return file.error;
-  return UnpackSource(file);
+  return UnpackSource(file.block, file.length);
 }
 
-LoadResult ImageConverter::UnpackSource(const ReadResult& file) {
+LoadResult ImageConverter::UnpackSource(const uint8_t* bytes, int32_t length) {
   width = 0;
   height = 0;
   // Too short to hold a bitmap header: no field of it is read.
-  if (file.length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
+  if (length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
 
-  const uint8_t* bytes = file.block;
   const uint32_t dataOffset = ReadUint32(bytes + kDataOffsetField);
   const int32_t w = ReadInt32(bytes + kWidthField);
   const int32_t h = ReadInt32(bytes + kHeightField);
@@ -71,7 +70,7 @@ LoadResult ImageConverter::UnpackSource(const ReadResult& file) {
   if (settings_.interlace == 1 && h > kPlaneHeight) return LoadError::kHeightOver424;
   if (w < kMinPictureSide || h < kMinPictureSide) return LoadError::kTooSmall;
   const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
-  if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
+  if (needed > static_cast<uint64_t>(length) || bitsPerPixel != 24 || compression != 0) {
     return LoadError::kUnsupportedFormat;
   }
 

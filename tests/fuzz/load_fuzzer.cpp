@@ -177,10 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // read past its end is caught.
     std::unique_ptr<uint8_t[]> block(new uint8_t[length]);
     if (length > 0) std::memcpy(block.get(), body, length);
-    ReadResult file;
-    file.block = block.get();
-    file.length = static_cast<int32_t>(length);
-    message = converter.UnpackSource(file);
+    message = converter.UnpackSource(block.get(), static_cast<int32_t>(length));
     // The reader refuses an empty file before the rules see it.
     if (length == 0) expected = LoadError::kUnsupportedFormat;
   } else {
