@@ -11,6 +11,7 @@
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
+#include "import/picture_import.h"
 #include "job/output_paths.h"
 
 namespace pixolo::job {
@@ -27,15 +28,17 @@ struct Worker {
 
 // What became of one file. job/messages.h gives the text for it.
 struct FileReport {
+  ImportError import = ImportError::kNone;  // why the picture could not be imported
   LoadResult conversion;             // why the source was refused; ok when it was converted
   WriteResult output;                // the first output that could not be written
   std::vector<std::string> written;  // the outputs put in place, in order (see Commit)
 
-  bool ok() const { return conversion.ok() && output.ok(); }
+  bool ok() const { return import == ImportError::kNone && conversion.ok() && output.ok(); }
 };
 
 // One entry converted and its outputs staged, waiting to be put in place.
 struct ConvertedFile {
+  ImportError import = ImportError::kNone;
   LoadResult conversion;
   WriteResult staging;  // the first output that could not be staged
   StagedFiles outputs;
@@ -44,7 +47,9 @@ struct ConvertedFile {
 };
 
 // Converts entry `index` of `files` with the worker's converter and stages
-// its outputs, writer after writer; after a writer that failed no other
+// its outputs. With options.resize kNone the converter reads the bitmap file
+// itself; otherwise the file is read whole, imported (ImportPicture) at the
+// converter's interlace setting, and the imported bitmap converted. It stages writer after writer; after a writer that failed no other
 // runs. `converted`, when given, runs right after a successful conversion,
 // before anything is staged. The worker's pool is released before returning.
 ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,

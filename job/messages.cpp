@@ -57,6 +57,7 @@ std::string Message(ImportError error) {
 }
 
 std::string Message(const FileReport& report) {
+  if (report.import != ImportError::kNone) return Message(report.import);
   if (!report.conversion.ok()) return Message(report.conversion);
   return Message(report.output.error);
 }
