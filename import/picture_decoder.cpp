@@ -102,6 +102,21 @@ std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
   return file;
 }
 
+// Qt finds and loads its image-format plugins on the first use of a reader,
+// and that first use is not safe on two threads at once (a batch imports on
+// several). The plugins are loaded once, by one thread, before any reader
+// is made.
+void LoadImageReaders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+      QBuffer nothing;
+      nothing.open(QIODevice::ReadOnly);
+      QImageReader(&nothing, format).canRead();
+    }
+  });
+}
+
 // libtiff, which the TIFF reader uses, writes what is wrong with a damaged
 // file on standard error unless told otherwise; the import's outcome is
 // its message. Before the first TIFF file is looked at, the reader is
@@ -188,6 +203,7 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
     return Refusal(ImportError::kUnreadable);
   }
 
+  LoadImageReaders();
   const QByteArray data =
       QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
   QBuffer buffer;
