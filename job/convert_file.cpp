@@ -2,48 +2,46 @@
 
 namespace pixolo::job {
 
-namespace {
-
-// Reads the entry's picture whole, imports it and converts the bitmap made
-// from it. A read failure is reported as the loader reports it.
-void ImportAndConvert(Worker& worker, const std::string& entry, ResizeMode mode,
-                      ConvertedFile& file) {
-  ImageConverter& converter = *worker.converter;
-  const ReadResult read = ReadWholeFile(worker.pool, std::string(SourcePath(entry)), 0);
-  if (read.error != FileError::kNone) {
-    converter.ClearPlanes();
-    converter.width = converter.height = 0;
-    file.conversion = read.error;
-    return;
-  }
-  const ImportedBitmap imported = ImportPicture(read.block, static_cast<std::size_t>(read.length),
-                                                mode, converter.settings().interlace);
-  if (!imported.ok()) {
-    converter.ClearPlanes();
-    converter.width = converter.height = 0;
-    file.import = imported.error;
-    return;
-  }
-  file.conversion =
-      converter.ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()));
-}
-
-}  // namespace
-
 Worker::Worker(const FileList& files, const ConversionSettings& settings)
     : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
+
+Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize) {
+  ImageConverter& converter = *worker.converter;
+  Conversion conversion;
+  if (resize == ResizeMode::kNone) {
+    conversion.load = converter.Convert(index);
+    return conversion;
+  }
+  // The picture is read as the loader reads a bitmap file, then imported.
+  const ReadResult read =
+      ReadWholeFile(worker.pool, std::string(SourcePath(files.Entry(index))), 0);
+  ImportedBitmap imported;
+  if (read.error != FileError::kNone) {
+    conversion.load = read.error;
+  } else {
+    imported = ImportPicture(read.block, static_cast<std::size_t>(read.length), resize,
+                             converter.settings().interlace);
+    conversion.import = imported.error;
+  }
+  if (!conversion.ok()) {
+    converter.ClearPlanes();
+    converter.width = converter.height = 0;
+    return conversion;
+  }
+  conversion.load =
+      converter.ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()));
+  return conversion;
+}
 
 ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
                               const OutputOptions& options,
                               const std::function<void()>& converted) {
   ConvertedFile file;
   const ImageConverter& converter = *worker.converter;
-  if (options.resize == ResizeMode::kNone) {
-    file.conversion = worker.converter->Convert(index);
-  } else {
-    ImportAndConvert(worker, files.Entry(index), options.resize, file);
-  }
-  if (file.import == ImportError::kNone && file.conversion.ok()) {
+  const Conversion conversion = ConvertEntry(worker, files, index, options.resize);
+  file.import = conversion.import;
+  file.conversion = conversion.load;
+  if (conversion.ok()) {
     if (converted) converted();
     const std::string base = OutputBase(files.Entry(index), options);
     for (const OutputWriter* writer : OutputWriters(options)) {

@@ -46,10 +46,24 @@ struct ConvertedFile {
   std::vector<std::vector<std::string>> stagedWriters;
 };
 
-// Converts entry `index` of `files` with the worker's converter and stages
-// its outputs. With options.resize kNone the converter reads the bitmap file
-// itself; otherwise the file is read whole, imported (ImportPicture) at the
-// converter's interlace setting, and the imported bitmap converted. It stages writer after writer; after a writer that failed no other
+// How converting one entry ended: why the picture could not be imported, or
+// why the converter refused it; ok when it was converted.
+struct Conversion {
+  ImportError import = ImportError::kNone;
+  LoadResult load;
+
+  bool ok() const { return import == ImportError::kNone && load.ok(); }
+};
+
+// Converts entry `index` of `files` with the worker's converter, for the
+// preview and for ConvertAndStage. With `resize` kNone the converter reads
+// the bitmap file itself; otherwise the file is read whole, imported
+// (ImportPicture) at the converter's interlace setting, and the imported
+// bitmap converted. A failure leaves the planes cleared. The worker's pool
+// keeps the file's block until the caller releases it.
+Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize);
+
+// Converts entry `index` of `files` as ConvertEntry does and stages writer after writer; after a writer that failed no other
 // runs. `converted`, when given, runs right after a successful conversion,
 // before anything is staged. The worker's pool is released before returning.
 ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,

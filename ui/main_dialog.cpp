@@ -86,7 +86,7 @@ MainDialog::MainDialog(QWidget* parent)
   // start values of the settings) and a black preview.
   setWindowIcon(icon_);
   setAcceptDrops(true);
-  for (int id : {1004, 1006, 1008, 1010, 1012, 1015, 1019}) {
+  for (int id : {1004, 1006, 1008, 1010, 1012, 1015, 1019, 1021}) {
     findChild<QRadioButton*>(QStringLiteral("control%1").arg(id))->setChecked(true);
   }
   colourCountBox_->setCurrentIndex(2);
@@ -185,7 +185,9 @@ void MainDialog::BuildControls() {
 }
 
 void MainDialog::RefreshPreview() {
-  if (!worker_.converter->Convert(0).ok()) worker_.converter->previewBitmap.fill(0);
+  if (!job::ConvertEntry(worker_, files_, 0, resizeMode_).ok()) {
+    worker_.converter->previewBitmap.fill(0);
+  }
   DrawPreview();
   worker_.pool.Release();
 }
@@ -240,6 +242,9 @@ void MainDialog::OnOptionClicked(int id) {
     case 1016: settings_.paletteMode = 1; break;
     case 1017: settings_.paletteMode = 2; break;
     case 1018: settings_.paletteMode = 3; break;
+    case 1021: resizeMode_ = ResizeMode::kNone; break;
+    case 1022: resizeMode_ = ResizeMode::kFit; break;
+    case 1023: resizeMode_ = ResizeMode::kFill; break;
     default: return;  // the check-bitmap pair is read by the batch itself
   }
   RefreshPreview();

@@ -39,6 +39,7 @@ class MainDialog : public QDialog {
   // The dialog's state, for a look from outside.
   const FileList& fileList() const { return files_; }
   const ConversionSettings& settings() const { return settings_; }
+  ResizeMode resizeMode() const { return resizeMode_; }
   ImageConverter& converter() { return *worker_.converter; }
   const ScratchPool& pool() const { return worker_.pool; }
   bool busy() const { return busy_ != 0; }
@@ -65,6 +66,8 @@ class MainDialog : public QDialog {
   // Everything the conversion reads, made before the converter.
   ConversionSettings settings_;
   FileList files_;
+  // How a picture is brought to the screen: kNone takes bitmap files as they are.
+  ResizeMode resizeMode_ = ResizeMode::kNone;
   // The converter and its pool, for the preview and the batch.
   job::Worker worker_;
   int busy_ = 0;
