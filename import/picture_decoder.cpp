@@ -102,19 +102,13 @@ std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
   return file;
 }
 
-// Qt finds and loads its image-format plugins on the first use of a reader,
-// and that first use is not safe on two threads at once (a batch imports on
-// several). The plugins are loaded once, by one thread, before any reader
-// is made.
-void LoadImageReaders() {
+// Qt finds its image-format plugins on the first use of a reader, and that
+// first use is not safe on two threads at once (a batch imports on
+// several). The plugins are found once, by one thread, before any reader is
+// made; each is loaded when a reader first needs it.
+void FindImageReaders() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-      QBuffer nothing;
-      nothing.open(QIODevice::ReadOnly);
-      QImageReader(&nothing, format).canRead();
-    }
-  });
+  std::call_once(once, [] { QImageReader::supportedImageFormats(); });
 }
 
 // libtiff, which the TIFF reader uses, writes what is wrong with a damaged
@@ -203,7 +197,7 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
     return Refusal(ImportError::kUnreadable);
   }
 
-  LoadImageReaders();
+  FindImageReaders();
   const QByteArray data =
       QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
   QBuffer buffer;
