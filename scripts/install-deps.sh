@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk
+  gettext python3 qt6-translations-l10n desktop-file-utils
   clang libclang-rt-dev
   xauth xvfb
 )

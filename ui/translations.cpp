@@ -1,0 +1,33 @@
+#include "ui/translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "i18n/translate.h"
+
+namespace pixolo {
+
+i18n::Language InstallTranslations(QCoreApplication& app) {
+  const i18n::Language language = i18n::Initialise();
+  InstallQtTranslations(app, language);
+  return language;
+}
+
+bool InstallQtTranslations(QCoreApplication& app, i18n::Language language) {
+  const QString name = QString::fromLatin1(i18n::CatalogueName(language));
+  if (name.isEmpty()) return false;
+  // The application owns the translator; it lives as long as the texts it
+  // gives.
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_") + name,
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+QString Tr(const char* msgid) { return QString::fromUtf8(i18n::Translate(msgid)); }
+
+}  // namespace pixolo
