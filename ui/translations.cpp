@@ -15,8 +15,9 @@ i18n::Language InstallTranslations(QCoreApplication& app) {
 }
 
 bool InstallQtTranslations(QCoreApplication& app, i18n::Language language) {
+  // Qt's texts are English already.
+  if (language == i18n::Language::kSource || language == i18n::Language::kEnglish) return false;
   const QString name = QString::fromLatin1(i18n::CatalogueName(language));
-  if (name.isEmpty()) return false;
   // The application owns the translator; it lives as long as the texts it
   // gives.
   auto* translator = new QTranslator(&app);

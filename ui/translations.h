@@ -22,9 +22,9 @@ i18n::Language InstallTranslations(QCoreApplication& app);
 // Installs Qt's catalogue for `language` (qtbase_<name>.qm from Qt's
 // translations folder; Debian's qt6-translations-l10n), so that Qt's
 // standard texts, such as the OK button and the file dialog, follow the
-// program's language. The program's own texts (kSource) keep Qt's built-in
-// English, as before there were catalogues. Returns whether a catalogue was
-// installed.
+// program's language. English and the program's own texts (kSource) keep
+// Qt's built-in English, as before there were catalogues. Returns whether a
+// catalogue was installed.
 bool InstallQtTranslations(QCoreApplication& app, i18n::Language language);
 
 // The translation of one of the program's texts (i18n::Translate), as a

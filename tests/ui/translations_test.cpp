@@ -15,24 +15,25 @@ class QtTranslationsTest : public QObject {
   void StandardButtonsFollowTheLanguage_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("cancel");
-    // The program's own texts keep Qt's built-in English.
-    QTest::newRow("source") << int(Language::kSource) << QStringLiteral("Cancel");
-    QTest::newRow("ja") << int(Language::kJapanese) << QStringLiteral("キャンセル");
-    QTest::newRow("en") << int(Language::kEnglish) << QStringLiteral("Cancel");
-    QTest::newRow("es") << int(Language::kSpanish) << QStringLiteral("Cancelar");
-    QTest::newRow("pt_BR") << int(Language::kBrazilianPortuguese) << QStringLiteral("Cancelar");
-    QTest::newRow("nl") << int(Language::kDutch) << QStringLiteral("Annuleren");
+    QTest::addColumn<bool>("installed");
+    // English and the program's own texts keep Qt's built-in English.
+    QTest::newRow("source") << int(Language::kSource) << QStringLiteral("Cancel") << false;
+    QTest::newRow("en") << int(Language::kEnglish) << QStringLiteral("Cancel") << false;
+    QTest::newRow("ja") << int(Language::kJapanese) << QStringLiteral("キャンセル") << true;
+    QTest::newRow("es") << int(Language::kSpanish) << QStringLiteral("Cancelar") << true;
+    QTest::newRow("pt_BR") << int(Language::kBrazilianPortuguese) << QStringLiteral("Cancelar") << true;
+    QTest::newRow("nl") << int(Language::kDutch) << QStringLiteral("Annuleren") << true;
   }
 
   void StandardButtonsFollowTheLanguage() {
     QFETCH(int, language);
     QFETCH(QString, cancel);
+    QFETCH(bool, installed);
     for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
       QCoreApplication::removeTranslator(translator);
       delete translator;
     }
-    const bool installed = pixolo::InstallQtTranslations(*qApp, static_cast<Language>(language));
-    QCOMPARE(installed, static_cast<Language>(language) != Language::kSource);
+    QCOMPARE(pixolo::InstallQtTranslations(*qApp, static_cast<Language>(language)), installed);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
   }
 
