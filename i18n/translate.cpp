@@ -19,8 +19,8 @@ constexpr char kDomain[] = "pixolo";
 // ever loaded stays alive to the end, so a text handed out stays valid
 // when a later Initialise (in tests) replaces the catalogue.
 std::atomic<const Catalogue*> current{nullptr};
-std::atomic<Language> currentLanguage{Language::kSource};
-std::mutex loadedMutex;
+std::mutex loadedMutex;  // guards Loaded() and currentLanguage
+std::string currentLanguage;
 std::deque<Catalogue>& Loaded() {
   static std::deque<Catalogue> loaded;
   return loaded;
@@ -36,35 +36,38 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void Use(Language language, std::optional<Catalogue> catalogue) {
+void Use(const std::string& language, std::optional<Catalogue> catalogue) {
+  const std::lock_guard<std::mutex> lock(loadedMutex);
   const Catalogue* loaded = nullptr;
   if (catalogue) {
-    const std::lock_guard<std::mutex> lock(loadedMutex);
     Loaded().push_back(std::move(*catalogue));
     loaded = &Loaded().back();
   }
   current.store(loaded, std::memory_order_release);
-  currentLanguage.store(language, std::memory_order_release);
+  currentLanguage = language;
 }
 
 }  // namespace
 
-Language Initialise() {
-  const Language language = LanguageFromEnvironment();
+std::string Initialise() {
+  std::string language = LanguageFromEnvironment();
   Initialise(language);
   return language;
 }
 
-void Initialise(Language language) {
+void Initialise(const std::string& language) {
   const std::string path = FindCatalogue(language);
   Use(language, path.empty() ? std::nullopt : Catalogue::Load(path));
 }
 
-void InitialiseFromFile(Language language, const std::string& path) {
+void InitialiseFromFile(const std::string& language, const std::string& path) {
   Use(language, Catalogue::Load(path));
 }
 
-Language CurrentLanguage() { return currentLanguage.load(std::memory_order_acquire); }
+std::string CurrentLanguage() {
+  const std::lock_guard<std::mutex> lock(loadedMutex);
+  return currentLanguage;
+}
 
 std::vector<std::string> CatalogueFolders() {
   std::vector<std::string> folders;
@@ -76,11 +79,11 @@ std::vector<std::string> CatalogueFolders() {
   return folders;
 }
 
-std::string FindCatalogue(Language language) {
-  const std::string name = CatalogueName(language);
-  if (name.empty()) return {};
+std::string FindCatalogue(const std::string& language) {
+  // A name that could leave the folder is no language.
+  if (language.empty() || language.find('/') != std::string::npos || language.starts_with('.')) return {};
   for (const std::string& folder : CatalogueFolders()) {
-    std::string path = folder + "/" + name + "/LC_MESSAGES/" + kDomain + ".mo";
+    std::string path = folder + "/" + language + "/LC_MESSAGES/" + kDomain + ".mo";
     if (access(path.c_str(), R_OK) == 0) return path;
   }
   return {};

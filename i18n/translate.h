@@ -30,25 +30,27 @@ namespace pixolo::i18n {
 
 // Chooses the language from the environment (LanguageFromEnvironment) and
 // loads its catalogue. Returns the language.
-Language Initialise();
-// Uses `language` and loads its catalogue from the program's catalogue
-// folders. Without a catalogue, every text stays untranslated.
-void Initialise(Language language);
+std::string Initialise();
+// Uses `language` (a catalogue name, or "" for the program's own texts) and
+// loads its catalogue from the program's catalogue folders. Without a
+// catalogue, every text stays untranslated.
+void Initialise(const std::string& language);
 // Uses `language` with the catalogue at `path` (a .mo file); a file that
 // cannot be read or is broken leaves every text untranslated.
-void InitialiseFromFile(Language language, const std::string& path);
+void InitialiseFromFile(const std::string& language, const std::string& path);
 
-// The language chosen by the last Initialise; kSource before any.
-Language CurrentLanguage();
+// The language chosen by the last Initialise; "" before any.
+std::string CurrentLanguage();
 
 // The folders that may hold catalogues, in the order they are tried: beside
 // the program in its build tree (<build>/locale), then where it is installed
 // (<prefix>/share/locale), both found from the program's own path, then the
 // folder of the configured installation. A catalogue lies at
-// <folder>/<CatalogueName>/LC_MESSAGES/pixolo.mo.
+// <folder>/<language>/LC_MESSAGES/pixolo.mo.
 std::vector<std::string> CatalogueFolders();
-// The first catalogue of `language` found in CatalogueFolders(), or "".
-std::string FindCatalogue(Language language);
+// The first catalogue of `language` found in CatalogueFolders(); "" when
+// there is none, or for the program's own texts.
+std::string FindCatalogue(const std::string& language);
 
 // The translation of `msgid`, or msgid itself when there is none. The
 // returned text lives for the whole program.

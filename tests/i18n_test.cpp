@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,25 +25,29 @@
 namespace {
 
 using pixolo::i18n::Catalogue;
-using pixolo::i18n::Language;
 using pixolo::i18n::PluralForms;
 
 // ---------------------------------------------------------------------------
 // Which language
 
+// The program's own texts, untranslated.
+const std::string kSource;
+
 struct ChoiceCase {
   std::map<std::string, std::string> environment;
-  Language expected;
+  std::string expected;
 };
 
 class LanguageChoice : public testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(LanguageChoice, FollowsTheEnvironment) {
   const ChoiceCase& c = GetParam();
-  const Language chosen = pixolo::i18n::ChooseLanguage([&](const char* name) -> const char* {
-    const auto found = c.environment.find(name);
-    return found == c.environment.end() ? nullptr : found->second.c_str();
-  });
+  const std::string chosen = pixolo::i18n::ChooseLanguage(
+      [&](const char* name) -> const char* {
+        const auto found = c.environment.find(name);
+        return found == c.environment.end() ? nullptr : found->second.c_str();
+      },
+      {"ja", "en", "es", "pt_BR", "nl"});
   EXPECT_EQ(chosen, c.expected);
 }
 
@@ -50,58 +55,66 @@ INSTANTIATE_TEST_SUITE_P(
     Environments, LanguageChoice,
     testing::Values(
         // The program's own texts: no locale, C, POSIX, C.UTF-8.
-        ChoiceCase{{}, Language::kSource}, ChoiceCase{{{"LANG", "C"}}, Language::kSource},
-        ChoiceCase{{{"LANG", "POSIX"}}, Language::kSource},
-        ChoiceCase{{{"LANG", "C.UTF-8"}}, Language::kSource},
-        ChoiceCase{{{"LANG", "C.utf8"}}, Language::kSource},
+        ChoiceCase{{}, kSource}, ChoiceCase{{{"LANG", "C"}}, kSource},
+        ChoiceCase{{{"LANG", "POSIX"}}, kSource},
+        ChoiceCase{{{"LANG", "C.UTF-8"}}, kSource},
+        ChoiceCase{{{"LANG", "C.utf8"}}, kSource},
         // One locale variable.
-        ChoiceCase{{{"LANG", "ja_JP.UTF-8"}}, Language::kJapanese},
-        ChoiceCase{{{"LANG", "ja_JP.eucJP"}}, Language::kJapanese},
-        ChoiceCase{{{"LANG", "en_US.UTF-8"}}, Language::kEnglish},
-        ChoiceCase{{{"LANG", "es_ES.UTF-8"}}, Language::kSpanish},
-        ChoiceCase{{{"LANG", "es_AR"}}, Language::kSpanish},
-        ChoiceCase{{{"LANG", "pt_BR.UTF-8"}}, Language::kBrazilianPortuguese},
-        ChoiceCase{{{"LANG", "pt_PT.UTF-8"}}, Language::kBrazilianPortuguese},
-        ChoiceCase{{{"LANG", "pt"}}, Language::kBrazilianPortuguese},
-        ChoiceCase{{{"LANG", "nl_NL.UTF-8"}}, Language::kDutch},
-        ChoiceCase{{{"LANG", "nl_BE@euro"}}, Language::kDutch},
-        ChoiceCase{{{"LANG", "NL_nl"}}, Language::kDutch},
+        ChoiceCase{{{"LANG", "ja_JP.UTF-8"}}, "ja"},
+        ChoiceCase{{{"LANG", "ja_JP.eucJP"}}, "ja"},
+        ChoiceCase{{{"LANG", "en_US.UTF-8"}}, "en"},
+        ChoiceCase{{{"LANG", "es_ES.UTF-8"}}, "es"},
+        ChoiceCase{{{"LANG", "es_AR"}}, "es"},
+        ChoiceCase{{{"LANG", "pt_BR.UTF-8"}}, "pt_BR"},
+        ChoiceCase{{{"LANG", "pt_PT.UTF-8"}}, "pt_BR"},
+        ChoiceCase{{{"LANG", "pt"}}, "pt_BR"},
+        ChoiceCase{{{"LANG", "nl_NL.UTF-8"}}, "nl"},
+        ChoiceCase{{{"LANG", "nl_BE@euro"}}, "nl"},
+        ChoiceCase{{{"LANG", "NL_nl"}}, "nl"},
         // Languages the program lacks get English.
-        ChoiceCase{{{"LANG", "de_DE.UTF-8"}}, Language::kEnglish},
-        ChoiceCase{{{"LANG", "sr_RS@latin"}}, Language::kEnglish},
-        ChoiceCase{{{"LANG", "javanese"}}, Language::kEnglish},
+        ChoiceCase{{{"LANG", "de_DE.UTF-8"}}, "en"},
+        ChoiceCase{{{"LANG", "sr_RS@latin"}}, "en"},
+        ChoiceCase{{{"LANG", "javanese"}}, "en"},
         // LC_ALL over LC_MESSAGES over LANG; empty values count as unset.
         ChoiceCase{{{"LC_ALL", "nl_NL.UTF-8"}, {"LC_MESSAGES", "es_ES"}, {"LANG", "ja_JP"}},
-                   Language::kDutch},
-        ChoiceCase{{{"LC_MESSAGES", "es_ES"}, {"LANG", "ja_JP"}}, Language::kSpanish},
+                   "nl"},
+        ChoiceCase{{{"LC_MESSAGES", "es_ES"}, {"LANG", "ja_JP"}}, "es"},
         ChoiceCase{{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "pt_BR"}},
-                   Language::kBrazilianPortuguese},
-        ChoiceCase{{{"LC_ALL", "C"}, {"LANG", "nl_NL.UTF-8"}}, Language::kSource},
+                   "pt_BR"},
+        ChoiceCase{{{"LC_ALL", "C"}, {"LANG", "nl_NL.UTF-8"}}, kSource},
         // LANGUAGE first, its first entry in a language the program has.
-        ChoiceCase{{{"LANGUAGE", "nl"}, {"LANG", "en_US.UTF-8"}}, Language::kDutch},
+        ChoiceCase{{{"LANGUAGE", "nl"}, {"LANG", "en_US.UTF-8"}}, "nl"},
         ChoiceCase{{{"LANGUAGE", "de:fr_FR:pt_BR:es"}, {"LANG", "en_US"}},
-                   Language::kBrazilianPortuguese},
-        ChoiceCase{{{"LANGUAGE", "::es::"}, {"LANG", "nl_NL"}}, Language::kSpanish},
-        ChoiceCase{{{"LANGUAGE", "ja_JP.UTF-8"}, {"LANG", "nl_NL"}}, Language::kJapanese},
-        ChoiceCase{{{"LANGUAGE", "C"}, {"LANG", "nl_NL"}}, Language::kSource},
-        ChoiceCase{{{"LANGUAGE", ""}, {"LANG", "nl_NL"}}, Language::kDutch},
+                   "pt_BR"},
+        ChoiceCase{{{"LANGUAGE", "::es::"}, {"LANG", "nl_NL"}}, "es"},
+        ChoiceCase{{{"LANGUAGE", "ja_JP.UTF-8"}, {"LANG", "nl_NL"}}, "ja"},
+        ChoiceCase{{{"LANGUAGE", "C"}, {"LANG", "nl_NL"}}, kSource},
+        ChoiceCase{{{"LANGUAGE", ""}, {"LANG", "nl_NL"}}, "nl"},
         // ... and when it names none of them, the locale decides.
-        ChoiceCase{{{"LANGUAGE", "de:fr"}, {"LANG", "es_ES"}}, Language::kSpanish},
-        ChoiceCase{{{"LANGUAGE", "fr"}, {"LANG", "de_DE"}}, Language::kEnglish},
+        ChoiceCase{{{"LANGUAGE", "de:fr"}, {"LANG", "es_ES"}}, "es"},
+        ChoiceCase{{{"LANGUAGE", "fr"}, {"LANG", "de_DE"}}, "en"},
         // Under the C locale, or none, LANGUAGE is not read; C.UTF-8 reads it.
-        ChoiceCase{{{"LANGUAGE", "nl"}, {"LC_ALL", "C"}, {"LANG", "en_US"}}, Language::kSource},
-        ChoiceCase{{{"LANGUAGE", "nl"}, {"LANG", "POSIX"}}, Language::kSource},
-        ChoiceCase{{{"LANGUAGE", "nl"}}, Language::kSource},
-        ChoiceCase{{{"LANGUAGE", "ja"}, {"LANG", "C.UTF-8"}}, Language::kJapanese}));
+        ChoiceCase{{{"LANGUAGE", "nl"}, {"LC_ALL", "C"}, {"LANG", "en_US"}}, kSource},
+        ChoiceCase{{{"LANGUAGE", "nl"}, {"LANG", "POSIX"}}, kSource},
+        ChoiceCase{{{"LANGUAGE", "nl"}}, kSource},
+        ChoiceCase{{{"LANGUAGE", "ja"}, {"LANG", "C.UTF-8"}}, "ja"}));
 
-TEST(CatalogueName, NamesTheFolderOfEachLanguage) {
-  using pixolo::i18n::CatalogueName;
-  EXPECT_STREQ(CatalogueName(Language::kSource), "");
-  EXPECT_STREQ(CatalogueName(Language::kJapanese), "ja");
-  EXPECT_STREQ(CatalogueName(Language::kEnglish), "en");
-  EXPECT_STREQ(CatalogueName(Language::kSpanish), "es");
-  EXPECT_STREQ(CatalogueName(Language::kBrazilianPortuguese), "pt_BR");
-  EXPECT_STREQ(CatalogueName(Language::kDutch), "nl");
+TEST(LanguageChoice, PrefersTheSameTerritoryThenTheLanguageAloneThenAnyTerritory) {
+  const std::vector<std::string> languages = {"pt_BR", "pt", "zh_CN", "zh_TW", "en"};
+  const std::pair<const char*, const char*> cases[] = {
+      {"pt_BR.UTF-8", "pt_BR"}, {"pt_PT", "pt"},  {"pt", "pt"},       {"zh_TW", "zh_TW"},
+      {"zh_HK", "zh_CN"},       {"zh", "zh_CN"}, {"ZH_tw", "zh_TW"}, {"de_DE", "en"}};
+  for (const auto& [locale, expected] : cases) {
+    EXPECT_EQ(pixolo::i18n::ChooseLanguage(
+                  [&](const char* name) { return std::string_view(name) == "LANG" ? locale : nullptr; },
+                  languages),
+              expected)
+        << locale;
+  }
+}
+
+TEST(LanguageChoice, OffersTheLanguagesOfTheCatalogues) {
+  EXPECT_EQ(pixolo::i18n::ProgramLanguages(), (std::vector<std::string>{"ja", "en", "es", "pt_BR", "nl"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -324,7 +337,7 @@ TEST(Catalogue, LoadRefusesWhatIsNoCatalogue) {
 // Puts the program back to its own texts after each test.
 class Translation : public testing::Test {
  protected:
-  void TearDown() override { pixolo::i18n::Initialise(Language::kSource); }
+  void TearDown() override { pixolo::i18n::Initialise(kSource); }
 
   static std::string WriteMo(const pixolo::test::TempDir& dir, const std::map<std::string, std::string>& entries) {
     const std::string path = dir.File("pixolo.mo");
@@ -338,10 +351,10 @@ TEST_F(Translation, WithoutACatalogueEveryTextIsItsOwn) {
   const pixolo::test::TempDir dir;
   for (const bool fromMissingFile : {false, true}) {
     if (fromMissingFile) {
-      pixolo::i18n::InitialiseFromFile(Language::kDutch, dir.File("missing.mo"));
-      EXPECT_EQ(pixolo::i18n::CurrentLanguage(), Language::kDutch);
+      pixolo::i18n::InitialiseFromFile("nl", dir.File("missing.mo"));
+      EXPECT_EQ(pixolo::i18n::CurrentLanguage(), "nl");
     } else {
-      pixolo::i18n::Initialise(Language::kSource);
+      pixolo::i18n::Initialise(kSource);
     }
     const char* msgid = pixolo::messages::kFileNotFound;
     EXPECT_EQ(pixolo::i18n::Translate(msgid), msgid);  // the very same bytes
@@ -354,8 +367,8 @@ TEST_F(Translation, WithoutACatalogueEveryTextIsItsOwn) {
 
 TEST_F(Translation, UsesTheCatalogueItIsGiven) {
   const pixolo::test::TempDir dir;
-  pixolo::i18n::InitialiseFromFile(Language::kBrazilianPortuguese, WriteMo(dir, kEntries));
-  EXPECT_EQ(pixolo::i18n::CurrentLanguage(), Language::kBrazilianPortuguese);
+  pixolo::i18n::InitialiseFromFile("pt_BR", WriteMo(dir, kEntries));
+  EXPECT_EQ(pixolo::i18n::CurrentLanguage(), "pt_BR");
   EXPECT_STREQ(pixolo::i18n::Translate(pixolo::messages::kFileNotFound), "Arquivo não encontrado");
   EXPECT_EQ(pixolo::i18n::Translate(std::string(pixolo::messages::kFileNotFound)), "Arquivo não encontrado");
   EXPECT_STREQ(pixolo::i18n::TranslateIn("resize", "しない"), "Nenhum");
@@ -379,7 +392,7 @@ TEST(Format, FillsTheBlanks) {
 // The catalogues the build made, found beside the program
 
 struct CatalogueCase {
-  Language language;
+  std::string language;
   const char* fileNotFound;
   const char* convertButton;
   const char* tryHelpStart;  // the start of an English-source text
@@ -390,8 +403,8 @@ class BuiltCatalogue : public testing::TestWithParam<CatalogueCase> {};
 TEST_P(BuiltCatalogue, TranslatesMessagesDialogAndUsage) {
   const CatalogueCase& c = GetParam();
   const std::string path = pixolo::i18n::FindCatalogue(c.language);
-  ASSERT_FALSE(path.empty()) << "no catalogue " << pixolo::i18n::CatalogueName(c.language)
-                             << " under " << pixolo::i18n::CatalogueFolders().front();
+  ASSERT_FALSE(path.empty()) << "no catalogue " << c.language << " under "
+                             << pixolo::i18n::CatalogueFolders().front();
   const std::optional<Catalogue> catalogue = Catalogue::Load(path);
   ASSERT_TRUE(catalogue) << path;
   EXPECT_STREQ(catalogue->Find(pixolo::messages::kFileNotFound), c.fileNotFound);
@@ -410,19 +423,19 @@ TEST_P(BuiltCatalogue, TranslatesMessagesDialogAndUsage) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, BuiltCatalogue,
     testing::Values(
-        CatalogueCase{Language::kJapanese, "ファイルが見つかりません", "変換", "詳しくは"},
-        CatalogueCase{Language::kEnglish, "File not found", "Convert", "Try 'pixolo-convert --help'"},
-        CatalogueCase{Language::kSpanish, "No se encuentra el archivo", "Convertir", "Pruebe"},
-        CatalogueCase{Language::kBrazilianPortuguese, "Arquivo não encontrado", "Converter", "Experimente"},
-        CatalogueCase{Language::kDutch, "Bestand niet gevonden", "Omzetten", "Probeer"}),
+        CatalogueCase{"ja", "ファイルが見つかりません", "変換", "詳しくは"},
+        CatalogueCase{"en", "File not found", "Convert", "Try 'pixolo-convert --help'"},
+        CatalogueCase{"es", "No se encuentra el archivo", "Convertir", "Pruebe"},
+        CatalogueCase{"pt_BR", "Arquivo não encontrado", "Converter", "Experimente"},
+        CatalogueCase{"nl", "Bestand niet gevonden", "Omzetten", "Probeer"}),
     [](const testing::TestParamInfo<CatalogueCase>& info) {
-      return std::string(pixolo::i18n::CatalogueName(info.param.language));
+      return info.param.language;
     });
 
 // Japanese stays exactly the program's own text: the ja catalogue gives every
 // Japanese text back byte for byte.
 TEST(BuiltCatalogue, JapaneseTextsStayByteIdentical) {
-  const std::optional<Catalogue> catalogue = Catalogue::Load(pixolo::i18n::FindCatalogue(Language::kJapanese));
+  const std::optional<Catalogue> catalogue = Catalogue::Load(pixolo::i18n::FindCatalogue("ja"));
   ASSERT_TRUE(catalogue);
   std::vector<const char*> texts = {
       pixolo::messages::kNotBmp,        pixolo::messages::kWidthNotMultipleOf4,

@@ -8,16 +8,16 @@
 
 namespace pixolo {
 
-i18n::Language InstallTranslations(QCoreApplication& app) {
-  const i18n::Language language = i18n::Initialise();
+std::string InstallTranslations(QCoreApplication& app) {
+  std::string language = i18n::Initialise();
   InstallQtTranslations(app, language);
   return language;
 }
 
-bool InstallQtTranslations(QCoreApplication& app, i18n::Language language) {
+bool InstallQtTranslations(QCoreApplication& app, const std::string& language) {
   // Qt's texts are English already.
-  if (language == i18n::Language::kSource || language == i18n::Language::kEnglish) return false;
-  const QString name = QString::fromLatin1(i18n::CatalogueName(language));
+  if (language.empty() || language == "en") return false;
+  const QString name = QString::fromStdString(language);
   // The application owns the translator; it lives as long as the texts it
   // gives.
   auto* translator = new QTranslator(&app);

@@ -7,8 +7,7 @@
 #pragma once
 
 #include <QString>
-
-#include "i18n/language.h"
+#include <string>
 
 class QCoreApplication;
 
@@ -17,15 +16,15 @@ namespace pixolo {
 // Chooses the language from the environment and loads the program's
 // catalogue (i18n::Initialise), then installs Qt's own catalogue for it.
 // Returns the language.
-i18n::Language InstallTranslations(QCoreApplication& app);
+std::string InstallTranslations(QCoreApplication& app);
 
-// Installs Qt's catalogue for `language` (qtbase_<name>.qm from Qt's
+// Installs Qt's catalogue for `language` (qtbase_<language>.qm from Qt's
 // translations folder; Debian's qt6-translations-l10n), so that Qt's
 // standard texts, such as the OK button and the file dialog, follow the
-// program's language. English and the program's own texts (kSource) keep
-// Qt's built-in English, as before there were catalogues. Returns whether a
+// program's language. English and the program's own texts ("") keep Qt's
+// built-in English, as before there were catalogues. Returns whether a
 // catalogue was installed.
-bool InstallQtTranslations(QCoreApplication& app, i18n::Language language);
+bool InstallQtTranslations(QCoreApplication& app, const std::string& language);
 
 // The translation of one of the program's texts (i18n::Translate), as a
 // QString.
