@@ -1,8 +1,32 @@
 #include "tests/support/stage_planes.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace pixolo::test {
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void* StagePlanes::operator new(std::size_t size) {
+  const std::size_t length = (size + kLargePage - 1) & ~(kLargePage - 1);
+  void* memory = std::aligned_alloc(kLargePage, length);
+  if (memory == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+  ::madvise(memory, length, MADV_HUGEPAGE);  // only a hint
+#endif
+  return memory;
+}
+
+void StagePlanes::operator delete(void* memory) { std::free(memory); }
 
 void StagePlanes::CopyFrom(const ImageConverter& converter) {
   settings = converter.settings();

@@ -2,6 +2,7 @@
 // benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/conversion_settings.h"
@@ -16,6 +17,11 @@ namespace pixolo::test {
 // The planes and tables of a conversion and the settings the stages read.
 // About 8 MB: make it with std::make_unique.
 struct StagePlanes {
+  // Large pages where the system offers them, as the converter has for its
+  // planes, so that a stage runs here as fast as within a conversion.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory);
+
   ConversionSettings settings;
   PictureSize size;
   int32_t pairThreshold = 0;
