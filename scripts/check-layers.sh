@@ -3,9 +3,10 @@
 # the layers below it:
 #
 #   files      the scratch pool, the whole-file reader and writer
+#   import     picture import: decoding and fitting to the screen (uses nothing)
 #   engine     the conversion engine                      (uses files)
 #   outputs    the writers of the output files            (uses engine, files)
-#   job        converting and writing one list entry      (uses outputs, engine, files)
+#   job        converting and writing one list entry      (uses outputs, engine, files, import)
 #   cli, ui    the faces                                  (use job and everything below;
 #                                                          ui also resources)
 #
@@ -20,14 +21,15 @@ set -euo pipefail
 
 declare -A allowed=(
   [files]="files"
+  [import]="import"
   [engine]="engine files"
   [outputs]="outputs engine files"
-  [job]="job outputs engine files"
-  [cli]="cli job outputs engine files"
-  [ui]="ui resources job outputs engine files"
+  [job]="job outputs engine files import"
+  [cli]="cli job outputs engine files import"
+  [ui]="ui resources job outputs engine files import"
   [resources]="resources"
 )
-project_folders=" files engine outputs job cli ui resources bench tests "
+project_folders=" files import engine outputs job cli ui resources bench tests "
 
 # Prints one line for each include that breaks the rule; returns 1 if any.
 check_tree() {
@@ -89,10 +91,10 @@ self_test() {
   local expected=(
     "files/up.cpp:1: includes engine/image_converter.h, but files/ may include only files"
     "engine/up.h:1: includes job/batch.h, but engine/ may include only engine, files"
-    "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files"
+    "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files, import"
     "outputs/relative.cpp:1: includes \"../files/whole_file.h\", which is not named from the source root"
     "outputs/relative.cpp:2: includes \"local.h\", which is not named from the source root"
-    "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, outputs, engine, files"
+    "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, outputs, engine, files, import"
   )
   local line missing=0
   for line in "${expected[@]}"; do

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAccessible>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -298,7 +299,7 @@ class MainDialogTest : public QObject {
     QCOMPARE(QCoreApplication::organizationName(),
              QString::fromUtf8(pixolo::ConverterApp::kOrganisation));
 
-    const QList<int> checkedAtStart = {1004, 1006, 1008, 1010, 1012, 1015, 1019};
+    const QList<int> checkedAtStart = {1004, 1006, 1008, 1010, 1012, 1015, 1019, 1021};
     for (const auto& control : pixolo::resources::kDialogControls) {
       if (control.id == pixolo::resources::kNoId) continue;
       QWidget* widget = Control<QWidget>(control.id);
@@ -341,6 +342,70 @@ class MainDialogTest : public QObject {
     QCOMPARE(s.intermediateColours, false);
     QCOMPARE(s.tiles, false);
     QVERIFY(s.paletteMode == pixolo::PaletteMode::kA);
+    QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kNone);
+  }
+
+  // The resize group is a row of its own below every other control, and
+  // assistive tools read its title and its buttons' texts.
+  void resizeGroupSitsBelowTheOtherControls() {
+    auto* resizeBox = qobject_cast<QGroupBox*>(Control<QRadioButton>(1021)->parentWidget());
+    QVERIFY(resizeBox != nullptr);
+    QCOMPARE(resizeBox->title(), QStringLiteral("サイズ調整"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(resizeBox);
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("サイズ調整"));
+    const QStringList labels = {QStringLiteral("しない"), QStringLiteral("収める"),
+                                QStringLiteral("埋める")};
+    for (int i = 0; i < 3; ++i) {
+      auto* button = Control<QRadioButton>(1021 + i);
+      QCOMPARE(button->parentWidget(), resizeBox);
+      QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), labels[i]);
+    }
+    for (QWidget* widget : dialog_->findChildren<QWidget*>()) {
+      if (widget->parentWidget() != dialog_.get() || widget == resizeBox || !widget->isVisible()) {
+        continue;
+      }
+      QVERIFY2(widget->geometry().bottom() < resizeBox->geometry().top(),
+               qPrintable(widget->objectName()));
+    }
+  }
+
+  // 収める brings a PNG to the screen in the preview, 埋める fills it, and
+  // しない refuses it with the bitmap-only message as ever.
+  void fitPreviewsAPicture() {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = QString::fromStdString(dir_->File("red.png"));
+    QVERIFY(picture.save(png, "png"));
+    Drop({png});
+    QVERIFY(PreviewIsBlack(*dialog_));
+
+    Click(1022);
+    QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kFit);
+    QCOMPARE(dialog_->converter().width(), 512);
+    QCOMPARE(dialog_->converter().height(), 384);
+    QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
+    QCOMPARE(dialog_->pool().count(), 0);
+    // Without interlace the lines are half as many.
+    Click(1005);
+    QCOMPARE(dialog_->converter().height(), 192);
+    Click(1004);
+
+    Click(1023);
+    QCOMPARE(dialog_->converter().height(), 424);
+    QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
+
+    Click(1021);
+    QVERIFY(PreviewIsBlack(*dialog_));
+    MessageBoxAnswerer answerer;
+    dialog_->ConvertAll();
+    QCOMPARE(answerer.texts, QStringList{QStringLiteral("ＢＭＰファイルを指定して下さい")});
+
+    Click(1022);
+    dialog_->ConvertAll();
+    QCOMPARE(answerer.texts.last(), QStringLiteral("終了しました"));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(dir_->File("red.S60"))));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(dir_->File("red.S61"))));
   }
 
   void templateSizeFitsAndClipsNothing() {
