@@ -1061,6 +1061,9 @@ class MainDialogTest : public QObject {
     const QStringList files = {WriteBmp("b 二番.bmp", 72, 48, {255, 0, 0}), WriteBmp("a.bmp", 64, 48, {0, 0, 255}),
                                WriteBmp("c.BMP", 80, 48, {0, 0, 0})};
     pixolo::test::WriteBytes(dir_->File("notes.txt"), {'x'});
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(dir_->File("d.png").c_str(), "png"));
     const QString folder = QString::fromStdString(dir_->path().string());
     QStringList filters;
     QStringList shown;
@@ -1078,9 +1081,9 @@ class MainDialogTest : public QObject {
       QTRY_COMPARE(QFileInfo(chooser->directory().absolutePath()), QFileInfo(folder));
       auto* view = chooser->findChild<QAbstractItemView*>("listView");
       QVERIFY(view != nullptr);
-      QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+      QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 4);
       QModelIndex first, second;
-      for (int row = 0; row < 3; ++row) {
+      for (int row = 0; row < 4; ++row) {
         const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
         shown << index.data().toString();
         if (shown.last() == "b 二番.bmp") first = index;
@@ -1098,9 +1101,11 @@ class MainDialogTest : public QObject {
       if (chooser->isVisible()) chooser->reject();  // a check failed: let the test end
     });
     QTest::keyClick(dialog_.get(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(filters, QStringList{QStringLiteral("画像 (*.bmp *.BMP)")});
+    QCOMPARE(filters, QStringList{QStringLiteral(
+                          "画像 (*.bmp *.BMP *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF "
+                          "*.webp *.WEBP *.tif *.TIF *.tiff *.TIFF)")});
     shown.sort();
-    QCOMPARE(shown, QStringList({"a.bmp", "b 二番.bmp", "c.BMP"}));  // no notes.txt
+    QCOMPARE(shown, QStringList({"a.bmp", "b 二番.bmp", "c.BMP", "d.png"}));  // no notes.txt
     QCOMPARE(QSet<QString>(chosen.begin(), chosen.end()), QSet<QString>({files[0], files[1]}));
     // The list takes the chosen files in the chooser's order, and the
     // preview shows the first.
