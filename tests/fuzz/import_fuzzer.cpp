@@ -13,11 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
+#include "engine/planes.h"
+#include "engine/source_loader.h"
 #include "import/picture_decoder.h"
 #include "tests/import/picture_fixtures.h"
 
@@ -25,12 +24,12 @@ namespace {
 
 using namespace pixolo;
 
+// The planes the loader unpacks an imported bitmap into (about 5 MB).
 struct Session {
-  ScratchPool pool;
-  FileList files;
-  ConversionSettings settings;
-  std::unique_ptr<ImageConverter> converter =
-      std::make_unique<ImageConverter>(files, settings, pool);
+  PictureSize size;
+  WorkGrid workGrid{};
+  BitmapBuffer previewBitmap{};
+  BitmapBuffer checkBitmap{};
 };
 
 Session* session = nullptr;
@@ -84,11 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.size() != 54 + width * lines * 3 || Read32(file, 2) != file.size()) Fail("bitmap size wrong");
 
   Session& s = *session;
-  s.settings.interlace = interlace;
-  if (!s.converter->UnpackSource(file.data(), static_cast<int32_t>(file.size())).ok()) {
+  if (!UnpackSource(file.data(), static_cast<int32_t>(file.size()), interlace != 0, s.size, s.workGrid,
+                    s.previewBitmap, s.checkBitmap)
+           .ok()) {
     Fail("the loader refused an imported bitmap");
   }
-  if (s.converter->width != static_cast<int32_t>(width) || s.converter->height != static_cast<int32_t>(lines)) {
+  if (s.size.width != static_cast<int32_t>(width) || s.size.height != static_cast<int32_t>(lines)) {
     Fail("the loader took another size");
   }
   return 0;
