@@ -3,9 +3,10 @@
 # the layers below it:
 #
 #   files      the scratch pool, the whole-file reader and writer
+#   i18n       the program's language and its message catalogues
 #   engine     the conversion engine                      (uses files)
 #   outputs    the writers of the output files            (uses engine, files)
-#   job        converting and writing one list entry      (uses outputs, engine, files)
+#   job        converting and writing one list entry      (uses outputs, engine, files, i18n)
 #   cli, ui    the faces                                  (use job and everything below;
 #                                                          ui also resources)
 #
@@ -20,14 +21,15 @@ set -euo pipefail
 
 declare -A allowed=(
   [files]="files"
+  [i18n]="i18n"
   [engine]="engine files"
   [outputs]="outputs engine files"
-  [job]="job outputs engine files"
-  [cli]="cli job outputs engine files"
-  [ui]="ui resources job outputs engine files"
-  [resources]="resources"
+  [job]="job outputs engine files i18n"
+  [cli]="cli job outputs engine files i18n"
+  [ui]="ui resources job outputs engine files i18n"
+  [resources]="resources i18n"
 )
-project_folders=" files engine outputs job cli ui resources bench tests "
+project_folders=" files i18n engine outputs job cli ui resources bench tests "
 
 # Prints one line for each include that breaks the rule; returns 1 if any.
 check_tree() {

@@ -1,0 +1,137 @@
+// Texts the program shows that are not yet marked where they are written,
+// kept here so that xgettext puts them into po/pixolo.pot (this file is read
+// by xgettext only, never compiled). Each group names the code that shows
+// the texts. When that code marks a text itself (N_ from i18n/marker.h, or a
+// literal argument of Translate), its entry here goes; when nothing is left,
+// this file goes.
+//
+// Texts with blanks to fill are written as format strings for
+// pixolo::i18n::Format: "%s" for each blank, in order.
+#include "i18n/marker.h"
+
+// The loader's messages (engine/image_converter.h, messages::k*).
+N_("ＢＭＰファイルを指定して下さい")
+N_("横幅が４の倍数ではありません")
+N_("横幅が５１２を超えています")
+N_("縦幅が２１２を超えています")
+N_("縦幅が４２４を超えています")
+N_("画像が小さすぎます")
+N_("変換できないフォーマットです")
+
+// The whole-file reader's and writer's messages (files/whole_file.h).
+N_("ファイルが見つかりません")
+N_("ファイルをオープンできません")
+N_("メモリを確保できませんでした")
+N_("読込エラー")
+N_("ファイルを作成できませんでした")
+
+// The batch's outcomes and the dialog's message boxes (ui/main_dialog.h,
+// cli/batch.h).
+N_("ファイルが多過ぎます")
+N_("ファイルを指定して下さい")
+N_("停止しました")
+N_("終了しました")
+
+// The picture import's messages.
+N_("画像を読み込めません")
+N_("画像が大きすぎます")
+
+// The dialog's labels, group titles, radio buttons and buttons
+// (resources/dialog_template.h). "Pixolo" and the method names A to D are
+// the same in every language.
+// TRANSLATORS: the dialog's labels and buttons sit in narrow boxes; keep
+// them short.
+N_("ここにファイルをDROP")
+N_("変換")
+N_("終了")
+N_("インターレース")
+// TRANSLATORS: the two buttons of the interlace group; the interlace
+// tooltip names them.
+N_("ON")
+N_("OFF")
+N_("白を強制")
+// TRANSLATORS: "no", the answer to a group's title (force white, colour 0
+// black, bitmap output, resize); the resize tooltip names it.
+N_("しない")
+// TRANSLATORS: "yes", the answer to a group's title.
+N_("する")
+N_("中間色")
+// TRANSLATORS: "not used", "off" (intermediate colours, tiles).
+N_("不使用")
+// TRANSLATORS: "used", "on" (intermediate colours, tiles).
+N_("使用")
+N_("タイル")
+N_("色0番を黒")
+N_("使用色数")
+N_("色作成")
+N_("BMP出力")
+// The resize group of the picture import; its first button is the
+// "しない" above.
+N_("サイズ調整")
+// TRANSLATORS: resize by fitting the whole picture into the screen.
+N_("収める")
+// TRANSLATORS: resize by covering the whole screen, cropping the rest.
+N_("埋める")
+
+// pixolo-convert --help (cli/options.cpp, kHelp).
+// TRANSLATORS: keep every line within 80 columns (a Japanese character takes
+// two) and the option names and values (on, off, yes, no, A to D) as they
+// are; the outcome "終了しました" is shown in your language.
+N_(
+    "Usage: pixolo-convert [options] FILE...\n"
+    "Converts 24-bit uncompressed bitmaps into MSX2 GRAPHIC 5 page images.\n"
+    "\n"
+    "Each FILE, in the order given, is converted and written as BASE.S60 (page 0,\n"
+    "the even lines) and, interlaced, BASE.S61 (page 1, the odd lines), where BASE\n"
+    "is FILE without its last four characters (its \".bmp\"). Both are BSAVE files\n"
+    "of 30,351 bytes for BLOAD \"NAME\",S on an MSX2. Files of these names are\n"
+    "replaced. The first file that fails ends the run; the outputs of the files\n"
+    "before it stay complete.\n"
+    "\n"
+    "Options (default in brackets):\n"
+    "  --interlace on|off      on: up to 424 lines in two pages; off: up to 212\n"
+    "                          lines in one page [on]\n"
+    "  --colours N             palette entries, 2 to 16 [4]\n"
+    "  --colour0-black yes|no  keep palette entry 0 black [yes]\n"
+    "  --force-white yes|no    put white into the palette when none was found [no]\n"
+    "  --intermediate yes|no   carry part of a dot's colour error into its\n"
+    "                          neighbour (intermediate colours) [no]\n"
+    "  --tiles yes|no          fill flat areas with fixed dither patterns [no]\n"
+    "  --method A|B|C|D        how the palette search weighs colours [A]\n"
+    "  --check-bitmap yes|no   also write TEST_NAME.bmp, the result as a 24-bit\n"
+    "                          bitmap, beside the page images [no]\n"
+    "  -o, --output-dir DIR    write the outputs into the existing folder DIR,\n"
+    "                          under each FILE's name, instead of beside FILE\n"
+    "  -j, --jobs N            convert N files at the same time, 1 to 256; the\n"
+    "                          outputs and the lines printed are those of a run\n"
+    "                          of one file after another [one per core]\n"
+    "  --help                  show this help and exit\n"
+    "  --version               show the version and exit\n"
+    "  --                      end of the options: every later argument is a FILE\n"
+    "\n"
+    "Output: one line per converted file naming the files it wrote, then the\n"
+    "outcome: \"終了しました\" (finished) when every file was converted, otherwise\n"
+    "the failure's message. A failure is also reported as \"FILE: message\" on\n"
+    "standard error.\n"
+    "\n"
+    "Exit status: 0 every file converted, 1 a file failed, 2 usage error.\n")
+
+// pixolo-convert's usage errors (cli/options.cpp), and the line after each
+// (cli/main.cpp).
+// TRANSLATORS: the option names and the values (on, off, yes, no, A to D)
+// stay as they are.
+N_("unknown option '%s'")
+N_("option '%s' needs a value")
+N_("option '%s' needs a folder")
+N_("%s takes yes or no")
+N_("--interlace takes on or off")
+N_("--colours takes a number from 2 to 16, not '%s'")
+N_("--method takes A, B, C or D")
+N_("--jobs takes a number from 1 to 256, not '%s'")
+N_("Try 'pixolo-convert --help' for more information.")
+
+// pixolo without a display (ui/main.cpp).
+N_(
+    "pixolo: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+    "The Pixolo dialog needs an X or Wayland session. Without one, convert from the\n"
+    "terminal with pixolo-convert (see pixolo-convert --help).\n")
