@@ -9,33 +9,6 @@
 // pixolo::i18n::Format: "%s" for each blank, in order.
 #include "i18n/marker.h"
 
-// The loader's messages (engine/image_converter.h, messages::k*).
-N_("ＢＭＰファイルを指定して下さい")
-N_("横幅が４の倍数ではありません")
-N_("横幅が５１２を超えています")
-N_("縦幅が２１２を超えています")
-N_("縦幅が４２４を超えています")
-N_("画像が小さすぎます")
-N_("変換できないフォーマットです")
-
-// The whole-file reader's and writer's messages (files/whole_file.h).
-N_("ファイルが見つかりません")
-N_("ファイルをオープンできません")
-N_("メモリを確保できませんでした")
-N_("読込エラー")
-N_("ファイルを作成できませんでした")
-
-// The batch's outcomes and the dialog's message boxes (ui/main_dialog.h,
-// cli/batch.h).
-N_("ファイルが多過ぎます")
-N_("ファイルを指定して下さい")
-N_("停止しました")
-N_("終了しました")
-
-// The picture import's messages.
-N_("画像を読み込めません")
-N_("画像が大きすぎます")
-
 // The dialog's labels, group titles, radio buttons and buttons
 // (resources/dialog_template.h). "Pixolo" and the method names A to D are
 // the same in every language.
