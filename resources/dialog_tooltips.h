@@ -68,4 +68,25 @@ inline constexpr char kResizeTooltip[] = N_(
     "しない: BMPをそのまま変換します(横512・縦212/424ドットまで)。収める: 画像全体が画面に入るよう拡大縮小します。\n"
     "埋める: 画面全体を覆うよう拡大縮小し、はみ出た所を切り取ります。どちらもMSXのドットの形に合わせます。");
 
+// Where each tooltip goes, by control id (resources/dialog_template.h).
+struct ControlTooltip {
+  int id;
+  const char* text;
+};
+
+// Each option group's tooltip, by the id of its first button: it goes on the
+// group box and on every button of the group that has none of its own.
+inline constexpr ControlTooltip kGroupTooltips[] = {
+    {1004, kInterlaceTooltip},       {1006, kForceWhiteTooltip},  {1008, kIntermediateColoursTooltip},
+    {1010, kTilesTooltip},           {1012, kColourZeroBlackTooltip}, {1015, kColourMakingTooltip},
+    {1019, kCheckBitmapTooltip},
+};
+
+// The tooltips of single controls: the colour-count box (and its caption)
+// and the colour making methods A to D.
+inline constexpr ControlTooltip kControlTooltips[] = {
+    {1014, kColourCountTooltip}, {1015, kMethodATooltip}, {1016, kMethodBTooltip},
+    {1017, kMethodCTooltip},     {1018, kMethodDTooltip},
+};
+
 }  // namespace pixolo::resources

@@ -13,7 +13,8 @@ namespace pixolo {
 // filter. One list, so that a new format is added in one place.
 inline constexpr const char* kPictureNamePatterns[] = {"*.bmp", "*.BMP"};
 
-// The file chooser's filter: "画像 (*.bmp *.BMP)".
+// The file chooser's filter: "画像 (*.bmp *.BMP)", its name in the user's
+// language.
 QString PictureFileFilter();
 
 // The local files among the URLs offered, in the order offered.

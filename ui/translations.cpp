@@ -8,12 +8,6 @@
 
 namespace pixolo {
 
-std::string InstallTranslations(QCoreApplication& app) {
-  std::string language = i18n::Initialise();
-  InstallQtTranslations(app, language);
-  return language;
-}
-
 bool InstallQtTranslations(QCoreApplication& app, const std::string& language) {
   // Qt's texts are English already.
   if (language.empty() || language == "en") return false;

@@ -1,9 +1,10 @@
 // The dialog's side of the translations: Qt's own texts in the program's
 // language, and the program's texts as QStrings.
 //
-// At start-up, after the QApplication is made and before any window:
-//
-//   pixolo::InstallTranslations(app);
+// At start-up the program chooses its language before anything is shown
+// (pixolo::i18n::Initialise, i18n/translate.h); the application object
+// (ConverterApp) then installs Qt's catalogue for that language, before any
+// window is made.
 #pragma once
 
 #include <QString>
@@ -12,11 +13,6 @@
 class QCoreApplication;
 
 namespace pixolo {
-
-// Chooses the language from the environment and loads the program's
-// catalogue (i18n::Initialise), then installs Qt's own catalogue for it.
-// Returns the language.
-std::string InstallTranslations(QCoreApplication& app);
 
 // Installs Qt's catalogue for `language` (qtbase_<language>.qm from Qt's
 // translations folder; Debian's qt6-translations-l10n), so that Qt's
