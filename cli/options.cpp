@@ -12,13 +12,15 @@ namespace {
 constexpr char kHelp[] =
     "Usage: pixolo-convert [options] FILE...\n"
     "Converts 24-bit uncompressed bitmaps into MSX2 GRAPHIC 5 page images (and,\n"
-    "above 4 colours, GRAPHIC 6 ones too).\n"
+    "above 4 colours, GRAPHIC 6 ones too); with --resize fit or fill it takes the\n"
+    "pictures people have: PNG, JPEG, GIF, WebP, TIFF and every kind of BMP.\n"
     "\n"
     "Each FILE, in the order given, is converted and written as BASE.S60 (page 0,\n"
     "the even lines) and, interlaced, BASE.S61 (page 1, the odd lines), where BASE\n"
     "is FILE without the blanks at its end and without its last four characters\n"
-    "(its \".bmp\"). Both are BSAVE files of 30,351 bytes for BLOAD \"NAME\",S on an\n"
-    "MSX2. Files of these names are replaced. Two FILEs that would write the same\n"
+    "(its \".bmp\"); with --resize fit or fill, a FILE not ending in .bmp loses\n"
+    "its extension instead (photo.jpeg: photo.S60). Both are BSAVE files of\n"
+    "30,351 bytes for BLOAD \"NAME\",S on an MSX2. Files of these names are replaced. Two FILEs that would write the same\n"
     "output, or an output folder that does not exist, stop the run before\n"
     "anything is converted.\n"
     "\n"
@@ -46,6 +48,11 @@ constexpr char kHelp[] =
     "                          neighbour (intermediate colours) [no]\n"
     "  --tiles yes|no          fill flat areas with fixed dither patterns [no]\n"
     "  --method A|B|C|D        how the palette search weighs colours [A]\n"
+    "  --resize none|fit|fill  none: take 24-bit bitmaps as they are; fit: read\n"
+    "                          any supported picture and scale it to the largest\n"
+    "                          size that fits the screen, keeping its shape as\n"
+    "                          the MSX2 shows it; fill: scale it to cover the\n"
+    "                          whole screen and keep the centre [none]\n"
     "  --check-bitmap yes|no   also write TEST_NAME.bmp, the result as a 24-bit\n"
     "                          bitmap, beside the page images [no]\n"
     "  -o, --output-dir DIR    write the outputs into the existing folder DIR,\n"
@@ -97,6 +104,7 @@ enum OptionId : int {
   kMethodOption,
   kCheckBitmapOption,
   kProgressOption,
+  kResizeOption,
 };
 
 // '-': every FILE comes back in order as kFileArgument, whatever
@@ -116,6 +124,7 @@ constexpr option kLongOptions[] = {
     {"intermediate", required_argument, nullptr, kIntermediateOption},
     {"tiles", required_argument, nullptr, kTilesOption},
     {"method", required_argument, nullptr, kMethodOption},
+    {"resize", required_argument, nullptr, kResizeOption},
     {"check-bitmap", required_argument, nullptr, kCheckBitmapOption},
     {"output-dir", required_argument, nullptr, kOutputDirOption},
     {"jobs", required_argument, nullptr, kJobsOption},
@@ -258,6 +267,12 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
       const std::optional<ProgressMode> mode = Progress(value);
       if (!mode) return notThis("yes, no or auto");
       options.progress = *mode;
+      return {};
+    }
+    case kResizeOption: {
+      ResizeMode mode = ResizeMode::kNone;
+      if (!ResizeModeFromName(Lower(value), mode)) return notThis("none, fit or fill");
+      options.resize = mode;
       return {};
     }
     case kKeepGoingOption:

@@ -9,19 +9,6 @@
 // pixolo::i18n::Format: "%s" for each blank, in order.
 #include "i18n/marker.h"
 
-// The picture import's refusals (job/messages.cpp, once the import is
-// merged).
-N_("画像を読み込めません")
-N_("画像が大きすぎます")
-
-// The resize group of the picture import (resources/dialog_template.h, once
-// the import is merged); its first button is "しない".
-N_("サイズ調整")
-// TRANSLATORS: resize by fitting the whole picture into the screen.
-N_("収める")
-// TRANSLATORS: resize by covering the whole screen, cropping the rest.
-N_("埋める")
-
 // pixolo-convert --help (cli/options.cpp, kHelp).
 // TRANSLATORS: keep every line within 80 columns (a Japanese character takes
 // two) and the option names and values (on, off, yes, no, A to D) as they

@@ -19,7 +19,7 @@ inline constexpr int kNoId = -1;
 
 inline constexpr char kDialogCaption[] = "Pixolo";
 inline constexpr int kDialogWidth = 351;
-inline constexpr int kDialogHeight = 500;
+inline constexpr int kDialogHeight = 516;
 inline constexpr char kDialogFontFace[] = "MS UI Gothic";
 inline constexpr int kDialogFontPoints = 9;
 
@@ -82,6 +82,16 @@ inline constexpr ControlTemplate kDialogControls[] = {
   {kNoId, ControlKind::GroupBox,    N_("BMP出力"),             20, 390,  50,  40, true},
   {1019,  ControlKind::RadioButton, N_("しない"),              30, 400,  30,  10, true},
   {1020,  ControlKind::RadioButton, N_("する"),                30, 415,  30,  10, false},
+  // Picture import: a row of its own below the others.
+  // TRANSLATORS: the resize mode (none, fit, fill), the title of its group.
+  {kNoId, ControlKind::GroupBox,    N_("サイズ調整"),          20, 486, 150,  24, true},
+  // TRANSLATORS: no resizing: the picture is converted as it is. The resize
+  // tooltip names the three buttons.
+  {1021,  ControlKind::RadioButton, NC_("resize", "しない"),   30, 496,  40,  10, true, "resize"},
+  // TRANSLATORS: resize by fitting the whole picture into the screen.
+  {1022,  ControlKind::RadioButton, N_("収める"),              75, 496,  40,  10, false},
+  // TRANSLATORS: resize by covering the whole screen, cropping the rest.
+  {1023,  ControlKind::RadioButton, N_("埋める"),             120, 496,  40,  10, false},
 };
 // clang-format on
 

@@ -21,7 +21,10 @@ constexpr char kPicturesFilterName[] = N_("画像");
 
 QString PictureFileFilter() {
   QStringList patterns;
-  for (const char* pattern : kPictureNamePatterns) patterns.append(QString::fromUtf8(pattern));
+  for (const char* extension : kPictureExtensions) {
+    const QString lower = QStringLiteral("*.") + QString::fromUtf8(extension);
+    patterns << lower << lower.toUpper();
+  }
   return QStringLiteral("%1 (%2)").arg(Tr(kPicturesFilterName), patterns.join(' '));
 }
 

@@ -160,24 +160,25 @@ class DialogLanguageTest : public QObject {
     QTest::addColumn<QString>("lang");          // LANG; LANGUAGE, LC_ALL and LC_MESSAGES unset
     QTest::addColumn<QString>("language");      // the catalogue chosen, "" for the program's own texts
     QTest::addColumn<QString>("convert");       // the convert button
+    QTest::addColumn<QString>("noResize");      // サイズ調整's しない, a word of its own in some languages
     QTest::addColumn<QString>("message");       // the message box of a convert without files
     QTest::addColumn<QString>("colourTooltip");  // the start of the colour-count box's tooltip
     QTest::addColumn<QString>("ok");            // the message box's button, Qt's own text
     QTest::addColumn<QString>("qtCancel");      // Qt's catalogue: its Cancel
-    QTest::newRow("en_US") << "en_US.UTF-8" << "en" << "Convert" << "Please specify the files"
+    QTest::newRow("en_US") << "en_US.UTF-8" << "en" << "Convert" << "None" << "Please specify the files"
                            << "The number of palette colours" << "OK" << "Cancel";
-    QTest::newRow("es_ES") << "es_ES.UTF-8" << "es" << "Convertir" << "Indique los archivos"
+    QTest::newRow("es_ES") << "es_ES.UTF-8" << "es" << "Convertir" << "Ninguno" << "Indique los archivos"
                            << "Número de colores de la paleta" << "Aceptar" << "Cancelar";
-    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "pt_BR" << "Converter" << "Indique os arquivos"
+    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "pt_BR" << "Converter" << "Nenhum" << "Indique os arquivos"
                            << "Número de cores da paleta" << "OK" << "Cancelar";
-    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "nl" << "Omzetten" << "Geef de bestanden op"
+    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "nl" << "Omzetten" << "Geen" << "Geef de bestanden op"
                            << "Het aantal paletkleuren" << "OK" << "Annuleren";
-    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "ja" << "変換" << "ファイルを指定して下さい"
+    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "ja" << "変換" << "しない" << "ファイルを指定して下さい"
                            << "パレットの色数です。" << "OK" << "キャンセル";
-    QTest::newRow("C") << "C.UTF-8" << "" << "変換" << "ファイルを指定して下さい"
+    QTest::newRow("C") << "C.UTF-8" << "" << "変換" << "しない" << "ファイルを指定して下さい"
                        << "パレットの色数です。" << "OK" << "Cancel";
     // A language without a catalogue gets English, Qt's texts included.
-    QTest::newRow("de_DE") << "de_DE.UTF-8" << "en" << "Convert" << "Please specify the files"
+    QTest::newRow("de_DE") << "de_DE.UTF-8" << "en" << "Convert" << "None" << "Please specify the files"
                            << "The number of palette colours" << "OK" << "Cancel";
   }
 
@@ -185,6 +186,7 @@ class DialogLanguageTest : public QObject {
     QFETCH(QString, lang);
     QFETCH(QString, language);
     QFETCH(QString, convert);
+    QFETCH(QString, noResize);
     QFETCH(QString, message);
     QFETCH(QString, colourTooltip);
     QFETCH(QString, ok);
@@ -208,6 +210,7 @@ class DialogLanguageTest : public QObject {
     const QJsonArray tooltips = report["tooltips"].toArray();
     QCOMPARE(texts.size(), qsizetype(std::size(kDialogControls)));
     QCOMPARE(texts[IndexOf(1002)].toString(), convert);
+    QCOMPARE(texts[IndexOf(1021)].toString(), noResize);
     QCOMPARE(report["message"].toString(), message);
     QVERIFY2(tooltips[IndexOf(1014)].toString().startsWith(colourTooltip),
              qPrintable(tooltips[IndexOf(1014)].toString()));
