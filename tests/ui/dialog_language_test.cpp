@@ -1,7 +1,8 @@
-// The dialog speaks the language of its environment. Each case starts this
-// program again as a child with LANG set, as a user would start pixolo; the
-// child opens the dialog the way the program does, answers a message box
-// through its OK button and reports what the dialog showed.
+// pixolo speaks the language of its environment. Each case of the dialog
+// starts this program again as a child with LANG set, as a user would start
+// pixolo; the child opens the dialog the way the program does, answers a
+// message box through its OK button and reports what the dialog showed. The
+// lines pixolo prints before any window are read from pixolo itself.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -156,6 +157,62 @@ class DialogLanguageTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Before any window: the help, the usage error and the line that says no
+  // display could be opened.
+  void programSpeaksTheLanguageOfItsEnvironment_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("help");       // the start of pixolo --help
+    QTest::addColumn<QString>("tryHelp");    // the line after the usage error
+    QTest::addColumn<QString>("noDisplay");  // the line without DISPLAY
+    QTest::newRow("en_US") << "en_US.UTF-8" << "Usage: pixolo [FILE]..."
+                           << "Try 'pixolo --help' for more information."
+                           << "pixolo: cannot open a display: DISPLAY is not set (";
+    QTest::newRow("es_ES") << "es_ES.UTF-8" << "Uso: pixolo [ARCHIVO]..."
+                           << "Pruebe 'pixolo --help' para más información."
+                           << "pixolo: no se puede abrir ninguna pantalla: DISPLAY no está definida (";
+    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "Uso: pixolo [ARQUIVO]..."
+                           << "Experimente 'pixolo --help' para mais informações."
+                           << "pixolo: não é possível abrir uma tela: DISPLAY não está definida (";
+    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "Gebruik: pixolo [BESTAND]..."
+                           << "Probeer 'pixolo --help' voor meer informatie."
+                           << "pixolo: kan geen display openen: DISPLAY is niet ingesteld (";
+    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "使い方: pixolo [ファイル]..."
+                           << "詳しくは 'pixolo --help' を見てください。"
+                           << "pixolo: ディスプレイを開けません: DISPLAY が設定されていません (";
+    QTest::newRow("C") << "C.UTF-8" << "Usage: pixolo [FILE]..." << "Try 'pixolo --help' for more information."
+                       << "pixolo: cannot open a display: DISPLAY is not set (";
+  }
+
+  void programSpeaksTheLanguageOfItsEnvironment() {
+    QFETCH(QString, lang);
+    QFETCH(QString, help);
+    QFETCH(QString, tryHelp);
+    QFETCH(QString, noDisplay);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+      environment.remove(name);
+    }
+    environment.insert("LANG", lang);
+    environment.insert("QT_QPA_PLATFORM", "");
+    auto run = [&](const QStringList& args, int exitCode) {
+      QProcess program;
+      program.setProcessEnvironment(environment);
+      program.start(PIXOLO_PATH, args);
+      if (!program.waitForFinished(30000) || program.exitCode() != exitCode) return QStringList{};
+      return QStringList{QString::fromUtf8(program.readAllStandardOutput()),
+                         QString::fromUtf8(program.readAllStandardError())};
+    };
+    const QStringList shownHelp = run({"--help"}, 0);
+    QVERIFY(!shownHelp.isEmpty());
+    QVERIFY2(shownHelp[0].startsWith(help + '\n'), qPrintable(shownHelp[0]));
+    const QStringList usage = run({"-x.bmp"}, 2);
+    QVERIFY(!usage.isEmpty());
+    QVERIFY2(usage[1].endsWith('\n' + tryHelp + '\n'), qPrintable(usage[1]));
+    const QStringList withoutDisplay = run({}, 1);
+    QVERIFY(!withoutDisplay.isEmpty());
+    QVERIFY2(withoutDisplay[1].startsWith(noDisplay), qPrintable(withoutDisplay[1]));
+  }
+
   void speaksTheLanguageOfItsEnvironment_data() {
     QTest::addColumn<QString>("lang");          // LANG; LANGUAGE, LC_ALL and LC_MESSAGES unset
     QTest::addColumn<QString>("language");      // the catalogue chosen, "" for the program's own texts
