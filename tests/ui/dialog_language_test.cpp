@@ -214,7 +214,7 @@ class DialogLanguageTest : public QObject {
   }
 
   void speaksTheLanguageOfItsEnvironment_data() {
-    QTest::addColumn<QString>("lang");          // LANG; LANGUAGE, LC_ALL and LC_MESSAGES unset
+    QTest::addColumn<QString>("lang");          // LANG (empty: unset); LANGUAGE, LC_ALL and LC_MESSAGES unset
     QTest::addColumn<QString>("language");      // the catalogue chosen, "" for the program's own texts
     QTest::addColumn<QString>("convert");       // the convert button
     QTest::addColumn<QString>("noResize");      // サイズ調整's しない, a word of its own in some languages
@@ -234,6 +234,10 @@ class DialogLanguageTest : public QObject {
                            << "パレットの色数です。" << "OK" << "キャンセル";
     QTest::newRow("C") << "C.UTF-8" << "" << "変換" << "しない" << "ファイルを指定して下さい"
                        << "パレットの色数です。" << "OK" << "Cancel";
+    QTest::newRow("POSIX") << "POSIX" << "" << "変換" << "しない" << "ファイルを指定して下さい"
+                           << "パレットの色数です。" << "OK" << "Cancel";
+    QTest::newRow("no locale") << "" << "" << "変換" << "しない" << "ファイルを指定して下さい"
+                               << "パレットの色数です。" << "OK" << "Cancel";
     // A language without a catalogue gets English, Qt's texts included.
     QTest::newRow("de_DE") << "de_DE.UTF-8" << "en" << "Convert" << "None" << "Please specify the files"
                            << "The number of palette colours" << "OK" << "Cancel";
@@ -250,8 +254,8 @@ class DialogLanguageTest : public QObject {
     QFETCH(QString, qtCancel);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(name);
-    environment.insert("LANG", lang);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) environment.remove(name);
+    if (!lang.isEmpty()) environment.insert("LANG", lang);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess child;
     child.setProcessEnvironment(environment);
