@@ -1,51 +1,21 @@
 #include "job/messages.h"
 
 #include <cstring>
-#include <initializer_list>
+
+#include "i18n/translate.h"
 
 namespace pixolo::job {
 
-namespace {
-
-// Every text leaves through here: the one place where the Japanese text as
-// written in this file would be swapped for a translation.
-std::string Text(const char* source) { return source; }
-
-// Puts the values into a text's numbered places "%1$s", "%2$s" ... (a
-// translation may take them in another order); "%%" is a per cent sign.
-std::string Fill(const std::string& text, std::initializer_list<std::string> values) {
-  std::string filled;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 1 < text.size() && text[at + 1] == '%') {
-      filled += '%';
-      ++at;
-      continue;
-    }
-    const std::size_t end = text[at] == '%' ? text.find("$s", at) : std::string::npos;
-    if (end != std::string::npos && end > at + 1) {
-      const std::string number = text.substr(at + 1, end - at - 1);
-      if (number.find_first_not_of("0123456789") == std::string::npos) {
-        const std::size_t n = std::stoul(number);
-        if (n >= 1 && n <= values.size()) {
-          filled += *(values.begin() + (n - 1));
-          at = end + 1;
-          continue;
-        }
-      }
-    }
-    filled += text[at];
-  }
-  return filled;
-}
-
-}  // namespace
+// Every text is written here in the program's own Japanese and leaves
+// through Translate, which gives it in the user's language (i18n/translate.h).
+using i18n::Translate;
 
 std::string Message(BatchMessage message) {
   switch (message) {
-    case BatchMessage::kFinished: return Text("終了しました");
-    case BatchMessage::kStopped: return Text("停止しました");
-    case BatchMessage::kNoFiles: return Text("ファイルを指定して下さい");
-    case BatchMessage::kTooManyFiles: return Text("ファイルが多過ぎます");
+    case BatchMessage::kFinished: return Translate("終了しました");
+    case BatchMessage::kStopped: return Translate("停止しました");
+    case BatchMessage::kNoFiles: return Translate("ファイルを指定して下さい");
+    case BatchMessage::kTooManyFiles: return Translate("ファイルが多過ぎます");
   }
   return {};
 }
@@ -53,11 +23,11 @@ std::string Message(BatchMessage message) {
 std::string Message(FileError error) {
   switch (error) {
     case FileError::kNone: return {};
-    case FileError::kNotFound: return Text("ファイルが見つかりません");
-    case FileError::kCannotOpen: return Text("ファイルをオープンできません");
-    case FileError::kNoMemory: return Text("メモリを確保できませんでした");
-    case FileError::kReadError: return Text("読込エラー");
-    case FileError::kCannotCreate: return Text("ファイルを作成できませんでした");
+    case FileError::kNotFound: return Translate("ファイルが見つかりません");
+    case FileError::kCannotOpen: return Translate("ファイルをオープンできません");
+    case FileError::kNoMemory: return Translate("メモリを確保できませんでした");
+    case FileError::kReadError: return Translate("読込エラー");
+    case FileError::kCannotCreate: return Translate("ファイルを作成できませんでした");
   }
   return {};
 }
@@ -65,14 +35,14 @@ std::string Message(FileError error) {
 std::string Message(const LoadResult& result) {
   switch (result.error) {
     case LoadError::kNone: return {};
-    case LoadError::kNotBmp: return Text("ＢＭＰファイルを指定して下さい");
+    case LoadError::kNotBmp: return Translate("ＢＭＰファイルを指定して下さい");
     case LoadError::kUnreadable: return Message(result.fileError);
-    case LoadError::kWidthNotMultipleOf4: return Text("横幅が４の倍数ではありません");
-    case LoadError::kWidthOver512: return Text("横幅が５１２を超えています");
-    case LoadError::kHeightOver212: return Text("縦幅が２１２を超えています");
-    case LoadError::kHeightOver424: return Text("縦幅が４２４を超えています");
-    case LoadError::kTooSmall: return Text("画像が小さすぎます");
-    case LoadError::kUnsupportedFormat: return Text("変換できないフォーマットです");
+    case LoadError::kWidthNotMultipleOf4: return Translate("横幅が４の倍数ではありません");
+    case LoadError::kWidthOver512: return Translate("横幅が５１２を超えています");
+    case LoadError::kHeightOver212: return Translate("縦幅が２１２を超えています");
+    case LoadError::kHeightOver424: return Translate("縦幅が４２４を超えています");
+    case LoadError::kTooSmall: return Translate("画像が小さすぎます");
+    case LoadError::kUnsupportedFormat: return Translate("変換できないフォーマットです");
   }
   return {};
 }
@@ -80,8 +50,8 @@ std::string Message(const LoadResult& result) {
 std::string Message(ImportError error) {
   switch (error) {
     case ImportError::kNone: return {};
-    case ImportError::kUnreadable: return Text("画像を読み込めません");
-    case ImportError::kTooLarge: return Text("画像が大きすぎます");
+    case ImportError::kUnreadable: return Translate("画像を読み込めません");
+    case ImportError::kTooLarge: return Translate("画像が大きすぎます");
   }
   return {};
 }
@@ -101,8 +71,8 @@ std::string Message(const BatchResult& result) {
   if (result.ok()) return Message(BatchMessage::kFinished);
   if (!result.keptGoing) return Message(result.failure);
   // The file count first, then how many of them failed.
-  return Fill(Text("%1$s 個のファイルのうち %2$s 個が失敗しました"),
-              {std::to_string(result.fileCount), std::to_string(result.failedCount)});
+  return i18n::Format(Translate("%1$s 個のファイルのうち %2$s 個が失敗しました"),
+                      {std::to_string(result.fileCount), std::to_string(result.failedCount)});
 }
 
 }  // namespace pixolo::job

@@ -2,7 +2,13 @@
 // in template order (which is also the tab and drawing order). Positions and
 // sizes are in dialog units; the dialog turns them into pixels from its
 // font's metrics.
+//
+// The texts are the program's own Japanese, marked for the message
+// catalogues; the dialog shows them in the user's language. The caption
+// "Pixolo" and the method names A to D are the same in every language.
 #pragma once
+
+#include "i18n/marker.h"
 
 namespace pixolo::resources {
 
@@ -26,45 +32,66 @@ struct ControlTemplate {
   int x, y, width, height;
   // The first radio button of a group, or a text or group box that starts one.
   bool startsGroup;
+  // The context the text is translated in, for a word that another language
+  // says differently here (the text is then marked NC_(context, text));
+  // nullptr for the others.
+  const char* context = nullptr;
 };
 
 // clang-format off
 inline constexpr ControlTemplate kDialogControls[] = {
-  {1000,  ControlKind::ListBox,     "",                     20,  20, 310,  40, false},
-  {kNoId, ControlKind::Text,        "ここにファイルをDROP",  20,  10, 100,   8, true},
-  {1001,  ControlKind::Frame,       "",                     20,  70, 310, 298, false},
-  {1002,  ControlKind::PushButton,  "変換",                 20, 440,  50,  40, false},
-  {1003,  ControlKind::PushButton,  "終了",                280, 440,  50,  40, false},
-  {kNoId, ControlKind::GroupBox,    "インターレース",        90, 390,  48,  40, true},
-  {1004,  ControlKind::RadioButton, "ON",                  100, 400,  30,  10, true},
-  {1005,  ControlKind::RadioButton, "OFF",                 100, 415,  30,  10, false},
-  {kNoId, ControlKind::GroupBox,    "白を強制",             150, 390,  48,  40, true},
-  {1006,  ControlKind::RadioButton, "しない",               160, 400,  30,  10, true},
-  {1007,  ControlKind::RadioButton, "する",                 160, 415,  30,  10, false},
-  {kNoId, ControlKind::GroupBox,    "中間色",               210, 390,  48,  40, true},
-  {1008,  ControlKind::RadioButton, "不使用",               220, 400,  30,  10, true},
-  {1009,  ControlKind::RadioButton, "使用",                 220, 415,  30,  10, false},
-  {kNoId, ControlKind::GroupBox,    "タイル",                90, 440,  48,  40, true},
-  {1010,  ControlKind::RadioButton, "不使用",               100, 450,  30,  10, true},
-  {1011,  ControlKind::RadioButton, "使用",                 100, 465,  30,  10, false},
-  {kNoId, ControlKind::GroupBox,    "色0番を黒",            150, 440,  48,  40, true},
-  {1012,  ControlKind::RadioButton, "する",                 160, 450,  30,  10, true},
-  {1013,  ControlKind::RadioButton, "しない",               160, 465,  30,  10, false},
-  {1014,  ControlKind::ComboBox,    "",                    210, 450,  48,  51, false},
-  {kNoId, ControlKind::Text,        "使用色数",             210, 440,  50,   8, true},
-  {kNoId, ControlKind::GroupBox,    "色作成",               270, 390,  60,  40, true},
-  {1015,  ControlKind::RadioButton, "A",                   280, 400,  20,  10, true},
-  {1016,  ControlKind::RadioButton, "B",                   305, 400,  20,  10, false},
-  {1017,  ControlKind::RadioButton, "C",                   280, 415,  20,  10, false},
-  {1018,  ControlKind::RadioButton, "D",                   305, 415,  20,  10, false},
-  {kNoId, ControlKind::GroupBox,    "BMP出力",               20, 390,  50,  40, true},
-  {1019,  ControlKind::RadioButton, "しない",                30, 400,  30,  10, true},
-  {1020,  ControlKind::RadioButton, "する",                  30, 415,  30,  10, false},
+  // TRANSLATORS: the dialog's labels and buttons sit in narrow boxes; keep
+  // them short. The dialog grows to give a longer text its room.
+  {1000,  ControlKind::ListBox,     "",                        20,  20, 310,  40, false},
+  {kNoId, ControlKind::Text,        N_("ここにファイルをDROP"), 20,  10, 100,   8, true},
+  {1001,  ControlKind::Frame,       "",                        20,  70, 310, 298, false},
+  {1002,  ControlKind::PushButton,  N_("変換"),                20, 440,  50,  40, false},
+  {1003,  ControlKind::PushButton,  N_("終了"),               280, 440,  50,  40, false},
+  {kNoId, ControlKind::GroupBox,    N_("インターレース"),      90, 390,  48,  40, true},
+  // TRANSLATORS: the two buttons of the interlace group; the interlace
+  // tooltip names them.
+  {1004,  ControlKind::RadioButton, N_("ON"),                 100, 400,  30,  10, true},
+  {1005,  ControlKind::RadioButton, N_("OFF"),                100, 415,  30,  10, false},
+  {kNoId, ControlKind::GroupBox,    N_("白を強制"),           150, 390,  48,  40, true},
+  // TRANSLATORS: "no", the answer to a group's title (force white, colour 0
+  // black, bitmap output).
+  {1006,  ControlKind::RadioButton, N_("しない"),             160, 400,  30,  10, true},
+  // TRANSLATORS: "yes", the answer to a group's title.
+  {1007,  ControlKind::RadioButton, N_("する"),               160, 415,  30,  10, false},
+  {kNoId, ControlKind::GroupBox,    N_("中間色"),             210, 390,  48,  40, true},
+  // TRANSLATORS: "not used", "off" (intermediate colours, tiles).
+  {1008,  ControlKind::RadioButton, N_("不使用"),             220, 400,  30,  10, true},
+  // TRANSLATORS: "used", "on" (intermediate colours, tiles).
+  {1009,  ControlKind::RadioButton, N_("使用"),               220, 415,  30,  10, false},
+  {kNoId, ControlKind::GroupBox,    N_("タイル"),              90, 440,  48,  40, true},
+  {1010,  ControlKind::RadioButton, N_("不使用"),             100, 450,  30,  10, true},
+  {1011,  ControlKind::RadioButton, N_("使用"),               100, 465,  30,  10, false},
+  {kNoId, ControlKind::GroupBox,    N_("色0番を黒"),          150, 440,  48,  40, true},
+  {1012,  ControlKind::RadioButton, N_("する"),               160, 450,  30,  10, true},
+  {1013,  ControlKind::RadioButton, N_("しない"),             160, 465,  30,  10, false},
+  {1014,  ControlKind::ComboBox,    "",                       210, 450,  48,  51, false},
+  // TRANSLATORS: the caption of the colour-count box: the number of colours.
+  {kNoId, ControlKind::Text,        N_("使用色数"),           210, 440,  50,   8, true},
+  // TRANSLATORS: "colour making": how the palette is chosen (methods A to D).
+  {kNoId, ControlKind::GroupBox,    N_("色作成"),             270, 390,  60,  40, true},
+  {1015,  ControlKind::RadioButton, "A",                      280, 400,  20,  10, true},
+  {1016,  ControlKind::RadioButton, "B",                      305, 400,  20,  10, false},
+  {1017,  ControlKind::RadioButton, "C",                      280, 415,  20,  10, false},
+  {1018,  ControlKind::RadioButton, "D",                      305, 415,  20,  10, false},
+  // TRANSLATORS: whether a check bitmap of the result is written as well.
+  {kNoId, ControlKind::GroupBox,    N_("BMP出力"),             20, 390,  50,  40, true},
+  {1019,  ControlKind::RadioButton, N_("しない"),              30, 400,  30,  10, true},
+  {1020,  ControlKind::RadioButton, N_("する"),                30, 415,  30,  10, false},
   // Picture import: a row of its own below the others.
-  {kNoId, ControlKind::GroupBox,    "サイズ調整",            20, 486, 150,  24, true},
-  {1021,  ControlKind::RadioButton, "しない",                30, 496,  40,  10, true},
-  {1022,  ControlKind::RadioButton, "収める",                75, 496,  40,  10, false},
-  {1023,  ControlKind::RadioButton, "埋める",               120, 496,  40,  10, false},
+  // TRANSLATORS: the resize mode (none, fit, fill), the title of its group.
+  {kNoId, ControlKind::GroupBox,    N_("サイズ調整"),          20, 486, 150,  24, true},
+  // TRANSLATORS: no resizing: the picture is converted as it is. The resize
+  // tooltip names the three buttons.
+  {1021,  ControlKind::RadioButton, NC_("resize", "しない"),   30, 496,  40,  10, true, "resize"},
+  // TRANSLATORS: resize by fitting the whole picture into the screen.
+  {1022,  ControlKind::RadioButton, N_("収める"),              75, 496,  40,  10, false},
+  // TRANSLATORS: resize by covering the whole screen, cropping the rest.
+  {1023,  ControlKind::RadioButton, N_("埋める"),             120, 496,  40,  10, false},
 };
 // clang-format on
 

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-dev  # the fuzzer
   python3                # the fuzzer's seeds (make-fuzz-corpus.sh)
   xvfb
+  gettext qt6-translations-l10n  # the message catalogues (msgfmt, xgettext) and Qt's own translations
   appstream desktop-file-utils  # the install checks (appstreamcli, desktop-file-validate)
   openmsx cbios          # the emulator test (tests/emulator/)
 )

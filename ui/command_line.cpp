@@ -1,10 +1,15 @@
 #include "ui/command_line.h"
 
+#include "i18n/marker.h"
+#include "i18n/translate.h"
+
 namespace pixolo {
 
 namespace {
 
-constexpr char kHelp[] =
+// TRANSLATORS: keep every line within 80 columns (a Japanese character takes
+// two), and the option names and environment variables as they are.
+constexpr char kHelp[] = N_(
     "Usage: pixolo [FILE]...\n"
     "       pixolo [--] FILE...\n"
     "Opens the Pixolo dialog, which converts 24-bit uncompressed bitmaps into\n"
@@ -28,11 +33,11 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 the dialog was closed (or --help, --version), 1 no display\n"
     "could be opened, 2 usage error.\n"
-    "To convert without a display, use pixolo-convert.\n";
+    "To convert without a display, use pixolo-convert.\n");
 
 }  // namespace
 
-const char* DialogHelpText() { return kHelp; }
+const char* DialogHelpText() { return i18n::Translate(kHelp); }
 
 DialogCommandLine ParseDialogCommandLine(const std::vector<std::string>& args) {
   DialogCommandLine line;
@@ -50,7 +55,7 @@ DialogCommandLine ParseDialogCommandLine(const std::vector<std::string>& args) {
       return line;
     } else {
       line.action = DialogCommandLine::Action::kUsageError;
-      line.error = "unknown option '" + arg + "' (a file named so goes after '--')";
+      line.error = i18n::Format(i18n::Translate("unknown option '%s' (a file named so goes after '--')"), {arg});
       line.files.clear();
       return line;
     }

@@ -13,7 +13,7 @@ struct DialogCommandLine {
   Action action = Action::kRun;
   // The files to put into the list, in the order given, as given.
   std::vector<std::string> files;
-  // For kUsageError: what is wrong, in one line.
+  // For kUsageError: what is wrong, in one line, in the program's language.
   std::string error;
 };
 
@@ -22,7 +22,7 @@ struct DialogCommandLine {
 // that starts with "-" before "--" is an unknown option.
 DialogCommandLine ParseDialogCommandLine(const std::vector<std::string>& args);
 
-// What `pixolo --help` prints.
+// What `pixolo --help` prints, in the program's language.
 const char* DialogHelpText();
 
 }  // namespace pixolo

@@ -3,13 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "i18n/translate.h"
 #include "resources/app_icon.h"
 #include "ui/dialog_font.h"
 #include "ui/main_dialog.h"
+#include "ui/translations.h"
 
 namespace pixolo {
 
 ConverterApp::ConverterApp(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallQtTranslations(*this, i18n::CurrentLanguage());
   setOrganizationName(QString::fromUtf8(kOrganisation));
   // The application name stays the executable's name: it captions the
   // message boxes.

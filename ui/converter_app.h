@@ -19,7 +19,9 @@ class ConverterApp : public QApplication {
   static constexpr char kDesktopId[] = "io.github.pixolo.Pixolo";
 
   // Every window of the application, message boxes and file choosers
-  // included, uses the dialog's font.
+  // included, uses the dialog's font, and Qt's own texts (standard buttons,
+  // the file chooser) come in the language the program chose before
+  // (i18n::CurrentLanguage).
   ConverterApp(int& argc, char** argv);
 
   // Runs the main dialog modally, with `files` in its list as if they had

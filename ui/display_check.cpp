@@ -13,7 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "i18n/translate.h"
+
 namespace pixolo {
+
+using i18n::Format;
+using i18n::Translate;
 
 namespace {
 
@@ -58,11 +63,11 @@ std::vector<std::string> PlatformCandidates() {
 // Empty when the X server named by DISPLAY accepts a connection.
 std::string XProblem() {
   const std::string display = Environment("DISPLAY");
-  if (display.empty()) return "DISPLAY is not set";
+  if (display.empty()) return Translate("DISPLAY is not set");
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   const bool failed = xcb_connection_has_error(connection) != 0;
   xcb_disconnect(connection);
-  return failed ? "X display \"" + display + "\" does not answer" : std::string();
+  return failed ? Format(Translate("X display \"%s\" does not answer"), {display}) : std::string();
 }
 
 // Empty when a Wayland platform plugin is installed and the compositor's
@@ -70,25 +75,26 @@ std::string XProblem() {
 std::string WaylandProblem() {
   const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
   if (platforms.entryList({"libqwayland*"}, QDir::Files).isEmpty()) {
-    return "the Wayland platform plugin is not installed";
+    return Translate("the Wayland platform plugin is not installed");
   }
   std::string name = Environment("WAYLAND_DISPLAY");
   if (name.empty()) name = "wayland-0";
   std::string path = name;
   if (name[0] != '/') {
     const std::string runtime = Environment("XDG_RUNTIME_DIR");
-    if (runtime.empty()) return "XDG_RUNTIME_DIR is not set for Wayland display \"" + name + "\"";
+    if (runtime.empty()) return Format(Translate("XDG_RUNTIME_DIR is not set for Wayland display \"%s\""), {name});
     path = runtime + "/" + name;
   }
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return "Wayland display \"" + name + "\" does not answer";
+  const std::string noAnswer = Format(Translate("Wayland display \"%s\" does not answer"), {name});
+  if (path.size() >= sizeof address.sun_path) return noAnswer;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const bool answered =
       socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   if (socket >= 0) ::close(socket);
-  return answered ? std::string() : "Wayland display \"" + name + "\" does not answer";
+  return answered ? std::string() : noAnswer;
 }
 
 }  // namespace
@@ -106,9 +112,11 @@ std::string DisplayProblem() {
     if (reason.empty()) return {};
     if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
   }
-  std::string line = "pixolo: cannot open a display: ";
-  for (std::size_t i = 0; i < reasons.size(); ++i) line += (i > 0 ? "; " : "") + reasons[i];
-  return line + " (pixolo-convert converts without one)";
+  std::string tried;
+  for (std::size_t i = 0; i < reasons.size(); ++i) tried += (i > 0 ? "; " : "") + reasons[i];
+  // TRANSLATORS: %s lists why each display tried did not answer, separated
+  // by "; ".
+  return Format(Translate("pixolo: cannot open a display: %s (pixolo-convert converts without one)"), {tried});
 }
 
 }  // namespace pixolo

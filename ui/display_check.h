@@ -9,7 +9,8 @@ namespace pixolo {
 
 // "" when a display can be opened, or the chosen platform needs none (the
 // offscreen platform, for instance). Otherwise one line for the user that
-// says which displays were tried and why none answered.
+// says which displays were tried and why none answered, in the program's
+// language.
 std::string DisplayProblem();
 
 }  // namespace pixolo

@@ -6,7 +6,18 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "i18n/marker.h"
+#include "ui/translations.h"
+
 namespace pixolo {
+
+namespace {
+
+// TRANSLATORS: the name of the file chooser's filter, which shows the
+// pictures Pixolo reads.
+constexpr char kPicturesFilterName[] = N_("画像");
+
+}  // namespace
 
 QString PictureFileFilter() {
   QStringList patterns;
@@ -14,7 +25,7 @@ QString PictureFileFilter() {
     const QString lower = QStringLiteral("*.") + QString::fromUtf8(extension);
     patterns << lower << lower.toUpper();
   }
-  return QStringLiteral("画像 (%1)").arg(patterns.join(' '));
+  return QStringLiteral("%1 (%2)").arg(Tr(kPicturesFilterName), patterns.join(' '));
 }
 
 QStringList LocalFiles(const QMimeData* mime) {

@@ -15,7 +15,8 @@ namespace pixolo {
 inline constexpr const char* kPictureExtensions[] = {"bmp", "png", "jpg", "jpeg", "gif", "webp", "tif", "tiff"};
 
 // The file chooser's filter: "画像 (*.bmp *.BMP *.png *.PNG ...)", each
-// extension in small and in capital letters.
+// extension in small and in capital letters, its name in the user's
+// language.
 QString PictureFileFilter();
 
 // The local files among the URLs offered, in the order offered.

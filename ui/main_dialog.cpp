@@ -30,13 +30,17 @@
 #include <cmath>
 #include <vector>
 
+#include "i18n/marker.h"
+#include "i18n/translate.h"
 #include "job/messages.h"
 #include "resources/app_icon.h"
 #include "resources/dialog_template.h"
+#include "resources/dialog_tooltips.h"
 #include "ui/accessible_names.h"
 #include "ui/dialog_font.h"
 #include "ui/file_sources.h"
 #include "ui/preview_frame.h"
+#include "ui/translations.h"
 
 namespace pixolo {
 
@@ -44,11 +48,12 @@ namespace {
 
 using resources::ControlKind;
 
-// What assistive tools call the preview frame, which has no caption.
-constexpr char kPreviewFrameName[] = "プレビュー";
+// TRANSLATORS: what assistive tools call the preview frame, which has no
+// caption: the picture converted with the current options.
+constexpr char kPreviewFrameName[] = N_("プレビュー");
 
-// The caption of the Ctrl+O file chooser.
-constexpr char kOpenFilesCaption[] = "ファイルを開く";
+// TRANSLATORS: the caption of the file chooser that Ctrl+O opens.
+constexpr char kOpenFilesCaption[] = N_("ファイルを開く");
 
 // Room around the dialog for the window manager's title bar and borders,
 // when the dialog chooses the size it opens at.
@@ -78,6 +83,23 @@ long long ParseLikeAtoi(const QByteArray& text) {
     if (value < 1'000'000'000'000LL) value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
+}
+
+// A control's text of the template in the user's language.
+QString ControlText(const resources::ControlTemplate& control) {
+  if (*control.text == '\0') return {};
+  if (control.context != nullptr) return QString::fromUtf8(i18n::TranslateIn(control.context, control.text));
+  return Tr(control.text);
+}
+
+// The tooltip of `table` for the control `id`, translated; empty when there
+// is none.
+template <std::size_t N>
+QString TooltipOf(const resources::ControlTooltip (&table)[N], int id) {
+  for (const resources::ControlTooltip& tooltip : table) {
+    if (tooltip.id == id) return Tr(tooltip.text);
+  }
+  return {};
 }
 
 // Drops never move the user's files: a drag is taken only when it offers
@@ -127,7 +149,7 @@ void MainDialog::BuildControls() {
   QButtonGroup* buttons = nullptr;
   QWidget* lastControl = nullptr;
   for (const resources::ControlTemplate& control : resources::kDialogControls) {
-    const QString text = QString::fromUtf8(control.text);
+    const QString text = ControlText(control);
     QWidget* widget = nullptr;
     switch (control.kind) {
       case ControlKind::ListBox:
@@ -141,17 +163,18 @@ void MainDialog::BuildControls() {
       case ControlKind::Text: {
         auto* label = new QLabel(text, this);
         // The text is the caption of the control before it, and its name
-        // for assistive tools.
+        // for assistive tools; it explains what that control does too.
         label->setBuddy(lastControl);
-        if (lastControl != nullptr && lastControl->accessibleName().isEmpty()) {
-          lastControl->setAccessibleName(text);
+        if (lastControl != nullptr) {
+          if (lastControl->accessibleName().isEmpty()) lastControl->setAccessibleName(text);
+          label->setToolTip(lastControl->toolTip());
         }
         widget = label;
         break;
       }
       case ControlKind::Frame:
         previewFrame_ = new PreviewFrame(worker_.converter->previewBitmap().data(), this);
-        previewFrame_->setAccessibleName(QString::fromUtf8(kPreviewFrameName));
+        previewFrame_->setAccessibleName(Tr(kPreviewFrameName));
         widget = previewFrame_;
         break;
       case ControlKind::PushButton: {
@@ -166,9 +189,14 @@ void MainDialog::BuildControls() {
         widget = groupBox;
         break;
       case ControlKind::RadioButton: {
-        // Each option's buttons sit in the group box drawn around them.
+        // Each option's buttons sit in the group box drawn around them. The
+        // group's tooltip says what the option does; a button may have its
+        // own. Assistive tools read the group's title and the tooltip.
+        if (control.startsGroup) groupBox->setToolTip(TooltipOf(resources::kGroupTooltips, control.id));
         auto* button = new QRadioButton(text, groupBox);
-        button->setAccessibleDescription(groupBox->title());
+        const QString tooltip = TooltipOf(resources::kControlTooltips, control.id);
+        button->setToolTip(tooltip.isEmpty() ? groupBox->toolTip() : tooltip);
+        button->setAccessibleDescription(groupBox->title() + '\n' + button->toolTip());
         if (control.startsGroup) {
           buttons = new QButtonGroup(this);
           buttons->setExclusive(true);
@@ -185,6 +213,7 @@ void MainDialog::BuildControls() {
         colourCountBox_->setInsertPolicy(QComboBox::NoInsert);
         colourCountBox_->setCompleter(nullptr);
         colourCountBox_->lineEdit()->setAcceptDrops(false);
+        colourCountBox_->setToolTip(TooltipOf(resources::kControlTooltips, control.id));
         for (const char* item : resources::kColourCountItems) colourCountBox_->addItem(item);
         connect(colourCountBox_, &QComboBox::activated, this, &MainDialog::OnColourCountChosen);
         connect(colourCountBox_->lineEdit(), &QLineEdit::textEdited, this,
@@ -375,7 +404,7 @@ void MainDialog::ChooseFiles() {
   const QString start = files_.count() > 0
                             ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files_.Entry(0)))).absolutePath()
                             : QDir::currentPath();
-  QFileDialog chooser(this, QString::fromUtf8(kOpenFilesCaption), start, PictureFileFilter());
+  QFileDialog chooser(this, Tr(kOpenFilesCaption), start, PictureFileFilter());
   chooser.setFileMode(QFileDialog::ExistingFiles);
   chooser.setAcceptMode(QFileDialog::AcceptOpen);
   if (chooser.exec() != QDialog::Accepted) return;

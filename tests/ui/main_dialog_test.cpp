@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "files/scratch_pool.h"
+#include "i18n/translate.h"
 #include "outputs/page_image_writer.h"
 #include "resources/dialog_template.h"
 #include "tests/test_support.h"
@@ -226,11 +227,13 @@ class MainDialogTest : public QObject {
   void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
 
   // Where a look at the window is saved: the build folder, named after what
-  // it shows and the screen, e.g. dialog_smallest_1280x680_at_2x.png.
+  // it shows, the language unless it is the program's own, and the screen,
+  // e.g. dialog_smallest_1280x680_at_2x.png, dialog_opened_es_1280x1024_at_1x.png.
   QString GrabPath(const QString& what) {
     const QScreen* screen = dialog_->screen();
-    return QStringLiteral(PIXOLO_GRAB_DIR "/%1_%2x%3_at_%4x.png")
-        .arg(what)
+    const std::string language = pixolo::i18n::CurrentLanguage();
+    return QStringLiteral(PIXOLO_GRAB_DIR "/%1%2_%3x%4_at_%5x.png")
+        .arg(what, language.empty() ? QString() : "_" + QString::fromStdString(language))
         .arg(screen->availableGeometry().width())
         .arg(screen->availableGeometry().height())
         .arg(screen->devicePixelRatio());
@@ -1316,6 +1319,10 @@ class MainDialogTest : public QObject {
 int main(int argc, char** argv) {
   // The toolkit's own file chooser, which the tests can answer.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  // The language of the environment, as the program takes it: the tests of
+  // the texts expect the program's own (LANG=C); the layout is also checked
+  // in the other languages.
+  pixolo::i18n::Initialise();
   pixolo::ConverterApp app(argc, argv);
   MainDialogTest test;
   return QTest::qExec(&test, argc, argv);
