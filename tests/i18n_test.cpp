@@ -18,6 +18,7 @@
 #include "i18n/language.h"
 #include "i18n/plural_forms.h"
 #include "i18n/translate.h"
+#include "job/messages.h"
 #include "resources/dialog_template.h"
 #include "resources/dialog_tooltips.h"
 #include "tests/test_support.h"
@@ -334,6 +335,26 @@ TEST(Catalogue, LoadRefusesWhatIsNoCatalogue) {
 // ---------------------------------------------------------------------------
 // The program's translation
 
+// The job's texts for a file's refusal as the program writes them: the
+// msgids. Read when the tests start, before any test loads a catalogue.
+const std::vector<std::string> kFileMessages = [] {
+  using pixolo::FileError;
+  using pixolo::LoadError;
+  std::vector<std::string> texts;
+  for (const pixolo::LoadResult result :
+       {pixolo::LoadResult(LoadError::kNotBmp), pixolo::LoadResult(LoadError::kWidthNotMultipleOf4),
+        pixolo::LoadResult(LoadError::kWidthOver512), pixolo::LoadResult(LoadError::kHeightOver212),
+        pixolo::LoadResult(LoadError::kHeightOver424), pixolo::LoadResult(LoadError::kTooSmall),
+        pixolo::LoadResult(LoadError::kUnsupportedFormat), pixolo::LoadResult(FileError::kNotFound),
+        pixolo::LoadResult(FileError::kCannotOpen), pixolo::LoadResult(FileError::kNoMemory),
+        pixolo::LoadResult(FileError::kReadError), pixolo::LoadResult(FileError::kCannotCreate)}) {
+    texts.push_back(pixolo::job::Message(result));
+  }
+  return texts;
+}();
+const std::string& kFileNotFound = kFileMessages[7];
+const std::string& kReadError = kFileMessages[10];
+
 // Puts the program back to its own texts after each test.
 class Translation : public testing::Test {
  protected:
@@ -356,7 +377,7 @@ TEST_F(Translation, WithoutACatalogueEveryTextIsItsOwn) {
     } else {
       pixolo::i18n::Initialise(kSource);
     }
-    const char* msgid = pixolo::messages::kFileNotFound;
+    const char* msgid = kFileNotFound.c_str();
     EXPECT_EQ(pixolo::i18n::Translate(msgid), msgid);  // the very same bytes
     EXPECT_EQ(pixolo::i18n::Translate(std::string(msgid)), msgid);
     EXPECT_EQ(pixolo::i18n::TranslateIn("resize", "しない"), std::string("しない"));
@@ -369,12 +390,12 @@ TEST_F(Translation, UsesTheCatalogueItIsGiven) {
   const pixolo::test::TempDir dir;
   pixolo::i18n::InitialiseFromFile("pt_BR", WriteMo(dir, kEntries));
   EXPECT_EQ(pixolo::i18n::CurrentLanguage(), "pt_BR");
-  EXPECT_STREQ(pixolo::i18n::Translate(pixolo::messages::kFileNotFound), "Arquivo não encontrado");
-  EXPECT_EQ(pixolo::i18n::Translate(std::string(pixolo::messages::kFileNotFound)), "Arquivo não encontrado");
+  EXPECT_STREQ(pixolo::i18n::Translate(kFileNotFound.c_str()), "Arquivo não encontrado");
+  EXPECT_EQ(pixolo::i18n::Translate(kFileNotFound), "Arquivo não encontrado");
   EXPECT_STREQ(pixolo::i18n::TranslateIn("resize", "しない"), "Nenhum");
   EXPECT_STREQ(pixolo::i18n::TranslatePlural("one file", "%s files", 5), "%s arquivos");
   // A text the catalogue lacks stays as it is.
-  const char* missing = pixolo::messages::kReadError;
+  const char* missing = kReadError.c_str();
   EXPECT_EQ(pixolo::i18n::Translate(missing), missing);
 }
 
@@ -407,7 +428,7 @@ TEST_P(BuiltCatalogue, TranslatesMessagesDialogAndUsage) {
                              << pixolo::i18n::CatalogueFolders().front();
   const std::optional<Catalogue> catalogue = Catalogue::Load(path);
   ASSERT_TRUE(catalogue) << path;
-  EXPECT_STREQ(catalogue->Find(pixolo::messages::kFileNotFound), c.fileNotFound);
+  EXPECT_STREQ(catalogue->Find(kFileNotFound.c_str()), c.fileNotFound);
   EXPECT_STREQ(catalogue->Find("変換"), c.convertButton);
   const char* tryHelp = catalogue->Find("Try 'pixolo-convert --help' for more information.");
   ASSERT_NE(tryHelp, nullptr);
@@ -438,12 +459,6 @@ TEST(BuiltCatalogue, JapaneseTextsStayByteIdentical) {
   const std::optional<Catalogue> catalogue = Catalogue::Load(pixolo::i18n::FindCatalogue("ja"));
   ASSERT_TRUE(catalogue);
   std::vector<const char*> texts = {
-      pixolo::messages::kNotBmp,        pixolo::messages::kWidthNotMultipleOf4,
-      pixolo::messages::kWidthOver512,  pixolo::messages::kHeightOver212,
-      pixolo::messages::kHeightOver424, pixolo::messages::kTooSmall,
-      pixolo::messages::kUnsupportedFormat, pixolo::messages::kFileNotFound,
-      pixolo::messages::kCannotOpen,    pixolo::messages::kNoMemory,
-      pixolo::messages::kReadError,     pixolo::messages::kCannotCreate,
       pixolo::resources::kInterlaceTooltip, pixolo::resources::kForceWhiteTooltip,
       pixolo::resources::kIntermediateColoursTooltip, pixolo::resources::kTilesTooltip,
       pixolo::resources::kColourZeroBlackTooltip, pixolo::resources::kColourCountTooltip,
@@ -451,6 +466,7 @@ TEST(BuiltCatalogue, JapaneseTextsStayByteIdentical) {
       pixolo::resources::kMethodBTooltip, pixolo::resources::kMethodCTooltip,
       pixolo::resources::kMethodDTooltip, pixolo::resources::kCheckBitmapTooltip,
       pixolo::resources::kResizeTooltip};
+  for (const std::string& message : kFileMessages) texts.push_back(message.c_str());
   for (const auto& control : pixolo::resources::kDialogControls) {
     if (*control.text != '\0') texts.push_back(control.text);
   }
