@@ -27,19 +27,22 @@ struct HelpParagraph {
 constexpr HelpParagraph kHelp[] = {
     // TRANSLATORS: this and the next paragraphs are pixolo-convert --help.
     // Keep every line within 80 columns (a Japanese character takes two),
-    // and the option names, their values (on, off, yes, no, auto, A to D),
+    // and the option names, their values (on, off, yes, no, auto, A to D,
+    // none, fit, fill),
     // FILE, BASE, DIR, N and the BASIC statements as they are.
     {N_("Usage: pixolo-convert [options] FILE...\n"
         "Converts 24-bit uncompressed bitmaps into MSX2 GRAPHIC 5 page images (and,\n"
-        "above 4 colours, GRAPHIC 6 ones too).\n"),
+        "above 4 colours, GRAPHIC 6 ones too); with --resize fit or fill it takes the\n"
+        "pictures people have: PNG, JPEG, GIF, WebP, TIFF and every kind of BMP.\n"),
      false},
     {N_("Each FILE, in the order given, is converted and written as BASE.S60 (page 0,\n"
         "the even lines) and, interlaced, BASE.S61 (page 1, the odd lines), where BASE\n"
         "is FILE without the blanks at its end and without its last four characters\n"
-        "(its \".bmp\"). Both are BSAVE files of 30,351 bytes for BLOAD \"NAME\",S on an\n"
-        "MSX2. Files of these names are replaced. Two FILEs that would write the same\n"
-        "output, or an output folder that does not exist, stop the run before\n"
-        "anything is converted.\n"),
+        "(its \".bmp\"); with --resize fit or fill, a FILE not ending in .bmp loses\n"
+        "its extension instead (photo.jpeg: photo.S60). Both are BSAVE files of\n"
+        "30,351 bytes for BLOAD \"NAME\",S on an MSX2. Files of these names are\n"
+        "replaced. Two FILEs that would write the same output, or an output folder\n"
+        "that does not exist, stop the run before anything is converted.\n"),
      false},
     {N_("Which files to load: with 2 to 4 colours BASE.S60 (and BASE.S61), in SCREEN 6\n"
         "with BLOAD\"PIC.S60\",S. With 5 to 16 colours each FILE also gets BASE.S70\n"
@@ -66,7 +69,12 @@ constexpr HelpParagraph kHelp[] = {
         "  --intermediate yes|no   carry part of a dot's colour error into its\n"
         "                          neighbour (intermediate colours) [no]\n"
         "  --tiles yes|no          fill flat areas with fixed dither patterns [no]\n"
-        "  --method A|B|C|D        how the palette search weighs colours [A]\n"),
+        "  --method A|B|C|D        how the palette search weighs colours [A]\n"
+        "  --resize none|fit|fill  none: take 24-bit bitmaps as they are; fit: read\n"
+        "                          any supported picture and scale it to the largest\n"
+        "                          size that fits the screen, keeping its shape as\n"
+        "                          the MSX2 shows it; fill: scale it to cover the\n"
+        "                          whole screen and keep the centre [none]\n"),
      false},
     {N_("  --check-bitmap yes|no   also write TEST_NAME.bmp, the result as a 24-bit\n"
         "                          bitmap, beside the page images [no]\n"
@@ -125,6 +133,7 @@ enum OptionId : int {
   kMethodOption,
   kCheckBitmapOption,
   kProgressOption,
+  kResizeOption,
 };
 
 // '-': every FILE comes back in order as kFileArgument, whatever
@@ -144,6 +153,7 @@ constexpr option kLongOptions[] = {
     {"intermediate", required_argument, nullptr, kIntermediateOption},
     {"tiles", required_argument, nullptr, kTilesOption},
     {"method", required_argument, nullptr, kMethodOption},
+    {"resize", required_argument, nullptr, kResizeOption},
     {"check-bitmap", required_argument, nullptr, kCheckBitmapOption},
     {"output-dir", required_argument, nullptr, kOutputDirOption},
     {"jobs", required_argument, nullptr, kJobsOption},
@@ -298,6 +308,12 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
       const std::optional<ProgressMode> mode = Progress(value);
       if (!mode) return notThis(Translate("%1$s takes yes, no or auto, not '%2$s'"));
       options.progress = *mode;
+      return {};
+    }
+    case kResizeOption: {
+      ResizeMode mode = ResizeMode::kNone;
+      if (!ResizeModeFromName(Lower(value), mode)) return notThis(Translate("%1$s takes none, fit or fill, not '%2$s'"));
+      options.resize = mode;
       return {};
     }
     case kKeepGoingOption:

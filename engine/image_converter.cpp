@@ -72,14 +72,31 @@ void ImageConverter::ClearPlanes() {
   std::memset(tilePlane_, 0, sizeof tilePlane_);
 }
 
-LoadResult ImageConverter::Convert(int32_t index) {
-  const ConversionSettings& s = settings_;
+void ImageConverter::Clear() {
   ClearPlanes();
-  pairThreshold_ = PairThresholdFor(s.colourCount);
-  const LoadResult loaded = LoadSource(files_.Entry(index), s.interlace, pool_, size_, workGrid_,
-                                       previewBitmap_, checkBitmap_);
-  if (!loaded.ok()) return loaded;
+  size_ = {};
+}
 
+LoadResult ImageConverter::Convert(int32_t index) {
+  ClearPlanes();
+  pairThreshold_ = PairThresholdFor(settings_.colourCount);
+  const LoadResult loaded = LoadSource(files_.Entry(index), settings_.interlace, pool_, size_,
+                                       workGrid_, previewBitmap_, checkBitmap_);
+  if (loaded.ok()) RunStages();
+  return loaded;
+}
+
+LoadResult ImageConverter::ConvertBytes(const uint8_t* bytes, int32_t length) {
+  ClearPlanes();
+  pairThreshold_ = PairThresholdFor(settings_.colourCount);
+  const LoadResult loaded =
+      UnpackSource(bytes, length, settings_.interlace, size_, workGrid_, previewBitmap_, checkBitmap_);
+  if (loaded.ok()) RunStages();
+  return loaded;
+}
+
+void ImageConverter::RunStages() {
+  const ConversionSettings& s = settings_;
   MeasureContrast(size_, s.intermediateColours, workGrid_, carryWeightPlane_);
   BuildPatternTable(s.interlace, patternTable_);
   const DistanceMeasure measure = DistanceMeasureOf(s.paletteMode);
@@ -99,7 +116,6 @@ LoadResult ImageConverter::Convert(int32_t index) {
                  size_},
                 indexPlane_);
   RenderPreview(indexPlane_, palette_, s.interlace, size_, previewBitmap_);
-  return {};
 }
 
 }  // namespace pixolo

@@ -80,6 +80,13 @@ class ImageConverter {
   // then the result says why, and the work grid, the index plane, the tile
   // plane and both bitmaps are left all zero.
   LoadResult Convert(int32_t index);
+  // Converts a bitmap file already in memory (`length` bytes) by the same
+  // rules as Convert after its read: same checks, same result. Imported
+  // pictures come this way.
+  LoadResult ConvertBytes(const uint8_t* bytes, int32_t length);
+  // Leaves the planes and the size as a refused file does, for a picture
+  // refused before it reached the converter.
+  void Clear();
 
   // The last conversion's results and the settings it read.
   const ConversionSettings& settings() const { return settings_; }
@@ -114,6 +121,8 @@ class ImageConverter {
   friend struct test::ConverterPlanes;
 
   void ClearPlanes();
+  // The stages after an accepted load, in order.
+  void RunStages();
 
   const FileList& files_;
   const ConversionSettings& settings_;

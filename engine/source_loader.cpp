@@ -50,16 +50,15 @@ LoadResult LoadSource(const std::string& entry, bool interlace, ScratchPool& poo
                               ? ReadWholeFile(pool, entry, 0)
                               : ReadWholeFile(pool, std::string(path), 0);
   if (file.error != FileError::kNone) return file.error;
-  return UnpackSource(file, interlace, size, workGrid, previewBitmap, checkBitmap);
+  return UnpackSource(file.block, file.length, interlace, size, workGrid, previewBitmap, checkBitmap);
 }
 
-LoadResult UnpackSource(const ReadResult& file, bool interlace, PictureSize& size,
+LoadResult UnpackSource(const uint8_t* bytes, int32_t length, bool interlace, PictureSize& size,
                         WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap) {
   size = {};
   // Too short to hold a bitmap header: no field of it is read.
-  if (file.length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
+  if (length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
 
-  const uint8_t* bytes = file.block;
   const uint32_t dataOffset = ReadUint32(bytes + kDataOffsetField);
   const int32_t w = ReadInt32(bytes + kWidthField);
   const int32_t h = ReadInt32(bytes + kHeightField);
@@ -73,7 +72,7 @@ LoadResult UnpackSource(const ReadResult& file, bool interlace, PictureSize& siz
   }
   if (w < kMinPictureSide || h < kMinPictureSide) return LoadError::kTooSmall;
   const uint64_t needed = uint64_t{dataOffset} + uint64_t(w) * uint64_t(h) * 3;
-  if (needed > static_cast<uint64_t>(file.length) || bitsPerPixel != 24 || compression != 0) {
+  if (needed > static_cast<uint64_t>(length) || bitsPerPixel != 24 || compression != 0) {
     return LoadError::kUnsupportedFormat;
   }
 

@@ -54,13 +54,14 @@ struct LoadResult {
 LoadResult LoadSource(const std::string& entry, bool interlace, ScratchPool& pool, PictureSize& size,
                       WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap);
 
-// The part of LoadSource after the read: checks `file` against the
-// acceptance rules, whose height limit `interlace` sets. An accepted
+// The part of LoadSource after the read: checks the file's `length` bytes at
+// `bytes` against the acceptance rules, whose height limit `interlace` sets.
+// Imported pictures come here from memory. An accepted
 // picture's dots go into the red, green and blue of `workGrid`, its header
 // into those of `previewBitmap` and `checkBitmap`, and its size into `size`.
 // Otherwise the result names the first rule that failed, with `size` 0 x 0.
 // The planes are expected cleared.
-LoadResult UnpackSource(const ReadResult& file, bool interlace, PictureSize& size,
+LoadResult UnpackSource(const uint8_t* bytes, int32_t length, bool interlace, PictureSize& size,
                         WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap);
 
 }  // namespace pixolo

@@ -5,15 +5,44 @@ namespace pixolo::job {
 Worker::Worker(const FileList& files, const ConversionSettings& settings)
     : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
 
+Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize) {
+  ImageConverter& converter = *worker.converter;
+  Conversion conversion;
+  if (resize == ResizeMode::kNone) {
+    conversion.load = converter.Convert(index);
+    return conversion;
+  }
+  // The picture is read as the loader reads a bitmap file, then imported.
+  const ReadResult read =
+      ReadWholeFile(worker.pool, std::string(SourcePath(files.Entry(index))), 0);
+  ImportedBitmap imported;
+  if (read.error != FileError::kNone) {
+    conversion.load = read.error;
+  } else {
+    imported = ImportPicture(read.block, static_cast<std::size_t>(read.length), resize,
+                             converter.settings().interlace);
+    conversion.import = imported.error;
+  }
+  if (!conversion.ok()) {
+    converter.Clear();
+    return conversion;
+  }
+  conversion.load =
+      converter.ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()));
+  return conversion;
+}
+
 ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
                               const OutputOptions& options,
                               const std::function<void()>& converted) {
   ConvertedFile file;
   const ImageConverter& converter = *worker.converter;
-  file.conversion = worker.converter->Convert(index);
-  if (file.conversion.ok()) {
+  const Conversion conversion = ConvertEntry(worker, files, index, options.resize);
+  file.import = conversion.import;
+  file.conversion = conversion.load;
+  if (conversion.ok()) {
     if (converted) converted();
-    const std::string base = OutputBase(files.Entry(index), options.outputDir);
+    const std::string base = OutputBase(files.Entry(index), options);
     for (const OutputWriter* writer : OutputWriters(options)) {
       file.staging = writer->Stage(converter, base, file.outputs);
       if (!file.staging.ok()) {
@@ -32,6 +61,7 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
 
 FileReport Commit(ConvertedFile& file) {
   FileReport report;
+  report.import = file.import;
   report.conversion = file.conversion;
   if (!file.staging.ok()) {
     file.outputs.Discard();

@@ -11,6 +11,7 @@
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
+#include "import/picture_import.h"
 #include "job/output_paths.h"
 
 namespace pixolo::job {
@@ -27,24 +28,43 @@ struct Worker {
 
 // What became of one file. job/messages.h gives the text for it.
 struct FileReport {
+  ImportError import = ImportError::kNone;  // why the picture could not be imported
   LoadResult conversion;             // why the source was refused; ok when it was converted
   WriteResult output;                // the output that could not be written
   std::vector<std::string> written;  // the outputs put in place, in order: all or none
 
-  bool ok() const { return conversion.ok() && output.ok(); }
+  bool ok() const { return import == ImportError::kNone && conversion.ok() && output.ok(); }
 };
 
 // One entry converted and its outputs staged, waiting to be put in place.
 struct ConvertedFile {
+  ImportError import = ImportError::kNone;
   LoadResult conversion;
   WriteResult staging;  // the output that could not be staged
   StagedFiles outputs;
   std::vector<std::string> paths;  // the staged outputs, in order
 };
 
-// Converts entry `index` of `files` with the worker's converter and stages
-// its outputs, writer after writer; after an output that could not be
-// staged nothing more is staged, and what was is removed. `converted`, when given, runs right after a successful conversion,
+// How converting one entry ended: why the picture could not be imported, or
+// why the converter refused it; ok when it was converted.
+struct Conversion {
+  ImportError import = ImportError::kNone;
+  LoadResult load;
+
+  bool ok() const { return import == ImportError::kNone && load.ok(); }
+};
+
+// Converts entry `index` of `files` with the worker's converter, for the
+// preview and for ConvertAndStage. With `resize` kNone the converter reads
+// the bitmap file itself; otherwise the file is read whole, imported
+// (ImportPicture) at the converter's interlace setting, and the imported
+// bitmap converted. A failure leaves the planes cleared. The worker's pool
+// keeps the file's block until the caller releases it.
+Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize);
+
+// Converts entry `index` as ConvertEntry does and stages its outputs, writer
+// after writer; after an output that could not be staged nothing more is
+// staged, and what was is removed. `converted`, when given, runs right after a successful conversion,
 // before anything is staged. The worker's pool is released before returning.
 ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
                               const OutputOptions& options,

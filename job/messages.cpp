@@ -47,7 +47,17 @@ std::string Message(const LoadResult& result) {
   return {};
 }
 
+std::string Message(ImportError error) {
+  switch (error) {
+    case ImportError::kNone: return {};
+    case ImportError::kUnreadable: return Translate("画像を読み込めません");
+    case ImportError::kTooLarge: return Translate("画像が大きすぎます");
+  }
+  return {};
+}
+
 std::string Message(const FileReport& report) {
+  if (report.import != ImportError::kNone) return Message(report.import);
   if (!report.conversion.ok()) return Message(report.conversion);
   return Message(report.output.error);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/image_converter.h"
 #include "files/file_error.h"
+#include "import/picture_import.h"
 #include "job/batch.h"
 #include "job/convert_file.h"
 
@@ -26,6 +27,8 @@ std::string Message(BatchMessage message);
 std::string Message(FileError error);
 // The empty text for an accepted source.
 std::string Message(const LoadResult& result);
+// The empty text for an imported picture.
+std::string Message(ImportError error);
 // The empty text when the file was converted and every output written.
 std::string Message(const FileReport& report);
 // The system's side of a file's write failure, to show beside its message:

@@ -6,9 +6,12 @@
 
 namespace pixolo::job {
 
-std::string OutputBase(const std::string& entry, const std::string& outputDir) {
+std::string OutputBase(const std::string& entry, const OutputOptions& options) {
   const std::string_view path = SourcePath(entry);
-  std::string base(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0));
+  std::string base = options.resize == ResizeMode::kNone
+                         ? std::string(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0))
+                         : ImportedOutputBase(std::string(path));
+  const std::string& outputDir = options.outputDir;
   if (outputDir.empty()) return base;
   const std::size_t slash = base.rfind('/');
   if (slash != std::string::npos) base.erase(0, slash + 1);
@@ -28,7 +31,7 @@ std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options) {
 
 std::vector<std::string> OutputPaths(const std::string& entry, const ConversionSettings& settings,
                                      const OutputOptions& options) {
-  const std::string base = OutputBase(entry, options.outputDir);
+  const std::string base = OutputBase(entry, options);
   std::vector<std::string> paths;
   for (const OutputWriter* writer : OutputWriters(options)) {
     for (std::string& path : writer->Paths(base, settings)) paths.push_back(std::move(path));

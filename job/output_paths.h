@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/image_converter.h"
+#include "import/picture_import.h"
 #include "outputs/output_writer.h"
 
 namespace pixolo::job {
@@ -13,13 +14,18 @@ namespace pixolo::job {
 struct OutputOptions {
   bool checkBitmap = false;  // also write "TEST_" + name + ".bmp"
   std::string outputDir;     // empty: beside each source
+  // kNone: the source is a bitmap file taken as it is. kFit, kFill: the
+  // source is any picture the import reads, fitted to the screen.
+  ResizeMode resize = ResizeMode::kNone;
 };
 
-// The base of an entry's outputs: the path the loader reads (the entry
-// without the blanks at its end, see SourcePath) without its last four
-// characters, the extension the loader accepted. With an output folder, that
+// The base of an entry's outputs, from the path the loader reads (the entry
+// without the blanks at its end, see SourcePath): without its last four
+// characters, the extension the loader accepted; for an imported picture,
+// without its extension (ImportedOutputBase), so "photo.jpeg" gives "photo"
+// and a ".bmp" is named as it is without import. With an output folder, that
 // folder and the base's name.
-std::string OutputBase(const std::string& entry, const std::string& outputDir);
+std::string OutputBase(const std::string& entry, const OutputOptions& options);
 
 // The writers of one file's outputs, in the order they write: the GRAPHIC 5
 // page images, the GRAPHIC 6 ones (above four colours), then the check

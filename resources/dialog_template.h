@@ -13,7 +13,7 @@ inline constexpr int kNoId = -1;
 
 inline constexpr char kDialogCaption[] = "Pixolo";
 inline constexpr int kDialogWidth = 351;
-inline constexpr int kDialogHeight = 500;
+inline constexpr int kDialogHeight = 516;
 inline constexpr char kDialogFontFace[] = "MS UI Gothic";
 inline constexpr int kDialogFontPoints = 9;
 
@@ -60,6 +60,11 @@ inline constexpr ControlTemplate kDialogControls[] = {
   {kNoId, ControlKind::GroupBox,    "BMP出力",               20, 390,  50,  40, true},
   {1019,  ControlKind::RadioButton, "しない",                30, 400,  30,  10, true},
   {1020,  ControlKind::RadioButton, "する",                  30, 415,  30,  10, false},
+  // Picture import: a row of its own below the others.
+  {kNoId, ControlKind::GroupBox,    "サイズ調整",            20, 486, 150,  24, true},
+  {1021,  ControlKind::RadioButton, "しない",                30, 496,  40,  10, true},
+  {1022,  ControlKind::RadioButton, "収める",                75, 496,  40,  10, false},
+  {1023,  ControlKind::RadioButton, "埋める",               120, 496,  40,  10, false},
 };
 // clang-format on
 

@@ -4,9 +4,11 @@
 #
 #   files      the scratch pool, the whole-file reader and writer
 #   i18n       the program's language and its message catalogues
+#   import     picture import: decoding and fitting to the screen (uses nothing)
 #   engine     the conversion engine                      (uses files)
 #   outputs    the writers of the output files            (uses engine, files)
-#   job        converting and writing one list entry      (uses outputs, engine, files, i18n)
+#   job        converting and writing one list entry      (uses outputs, engine, files, import,
+#                                                          i18n)
 #   cli, ui    the faces                                  (use job and everything below;
 #                                                          ui also resources)
 #
@@ -22,14 +24,15 @@ set -euo pipefail
 declare -A allowed=(
   [files]="files"
   [i18n]="i18n"
+  [import]="import"
   [engine]="engine files"
   [outputs]="outputs engine files"
-  [job]="job outputs engine files i18n"
-  [cli]="cli job outputs engine files i18n"
-  [ui]="ui resources job outputs engine files i18n"
+  [job]="job outputs engine files import i18n"
+  [cli]="cli job outputs engine files import i18n"
+  [ui]="ui resources job outputs engine files import i18n"
   [resources]="resources i18n"
 )
-project_folders=" files i18n engine outputs job cli ui resources bench tests "
+project_folders=" files i18n import engine outputs job cli ui resources bench tests "
 
 # Prints one line for each include that breaks the rule; returns 1 if any.
 check_tree() {
@@ -91,10 +94,10 @@ self_test() {
   local expected=(
     "files/up.cpp:1: includes engine/image_converter.h, but files/ may include only files"
     "engine/up.h:1: includes job/batch.h, but engine/ may include only engine, files"
-    "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files"
+    "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files, import, i18n"
     "outputs/relative.cpp:1: includes \"../files/whole_file.h\", which is not named from the source root"
     "outputs/relative.cpp:2: includes \"local.h\", which is not named from the source root"
-    "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, outputs, engine, files"
+    "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, outputs, engine, files, import, i18n"
   )
   local line missing=0
   for line in "${expected[@]}"; do

@@ -31,6 +31,7 @@ std::map<std::string, std::string> Fields(const BatchOptions& o) {
       {"jobs", std::to_string(o.jobs)},
       {"keep-going", std::to_string(static_cast<int>(o.keepGoing))},
       {"progress", kProgress[static_cast<int>(o.progress)]},
+      {"resize", ResizeModeName(o.resize)},
   };
 }
 
@@ -80,6 +81,10 @@ const Case kCases[] = {
     {.args = {"--progress", "no", "a.bmp"}, .changed = {{"progress", "no"}}},
     {.args = {"--progress=Yes", "a.bmp"}, .changed = {{"progress", "yes"}}},
     {.args = {"--progress=0", "--progress=AUTO", "a.bmp"}},
+    {.args = {"--resize", "fit", "a.jpg"}, .changed = {{"resize", "fit"}}, .files = {"a.jpg"}},
+    {.args = {"--resize=FILL", "a.bmp"}, .changed = {{"resize", "fill"}}},
+    {.args = {"--re", "Fit", "a.bmp"}, .changed = {{"resize", "fit"}}},
+    {.args = {"--resize=fill", "--resize", "None", "a.bmp"}},
     // Short options together, the last with its value glued or following.
     {.args = {"-kj2", "a.bmp"}, .changed = {{"keep-going", "1"}, {"jobs", "2"}}},
     {.args = {"-ko", "out", "a.bmp"}, .changed = {{"keep-going", "1"}, {"output-dir", "out"}}},
@@ -148,6 +153,10 @@ const Case kCases[] = {
     {.args = {"--method=AB", "a.bmp"}, .error = "--method takes A, B, C or D, not 'AB'"},
     {.args = {"--progress", "sometimes", "a.bmp"},
      .error = "--progress takes yes, no or auto, not 'sometimes'"},
+    {.args = {"--resize", "stretch", "a.bmp"},
+     .error = "--resize takes none, fit or fill, not 'stretch'"},
+    {.args = {"--res=", "a.bmp"}, .error = "--resize takes none, fit or fill, not ''"},
+    {.args = {"a.bmp", "--resize"}, .error = "option '--resize' needs a value"},
 };
 
 std::string Shown(const std::vector<std::string>& args) {

@@ -18,19 +18,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tests/test_support.h"
-
-extern char** environ;
 
 namespace pixolo {
 namespace {
 
 using test::GetUint32;
+using test::kCLocale;
+using test::Locale;
 using test::MakeBmp;
 using test::NamesIn;
+using test::ProgramEnvironment;
 using test::ReadBytes;
 using test::Rgb;
 using test::TempDir;
@@ -56,34 +56,6 @@ std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// The locale variables the program runs with, "NAME=value" each.
-using Locale = std::vector<std::string>;
-// The C locale: the program's own texts (English usage, Japanese messages)
-// and the system's in English, whatever the machine's settings.
-const Locale kCLocale = {"LC_ALL=C"};
-
-// The test's own environment with its locale variables (LANGUAGE, LANG,
-// LC_*) replaced by `locale`.
-class ProgramEnvironment {
- public:
-  explicit ProgramEnvironment(const Locale& locale) {
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view text = *entry;
-      const std::string_view name = text.substr(0, text.find('='));
-      if (name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_")) continue;
-      entries_.emplace_back(text);
-    }
-    entries_.insert(entries_.end(), locale.begin(), locale.end());
-    for (std::string& entry : entries_) pointers_.push_back(entry.data());
-    pointers_.push_back(nullptr);
-  }
-  char** get() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> entries_;
-  std::vector<char*> pointers_;
-};
 
 // Where the program's standard output goes.
 enum class Output {
@@ -947,36 +919,41 @@ TEST_F(CliTest, OddGraphic6PageThatCannotBeCreatedFailsTheFile) {
 // In the user's language
 
 // The per-file message and the outcome line of a missing file, of a picture
-// too wide, of a batch that converted every file and of one that kept going
-// past a failure, in the language the environment chooses. The program's
+// too wide, of one that cannot be imported, of a batch that converted every
+// file and of one that kept going past a failure, in the language the
+// environment chooses. The program's
 // own Japanese comes byte for byte under ja and under the C locale.
 TEST_F(CliTest, MessagesAndOutcomeInTheEnvironmentsLanguage) {
   Picture("a.bmp");
   Picture("b.bmp");
   Picture("wide.bmp", 600, 8);
+  WriteBytes(dir.File("notes.png"), {'n', 'o', 't', 'e', 's'});
   struct Case {
     Locale locale;
-    std::string notFound;  // the message of a missing file
-    std::string tooWide;   // of a picture 600 dots wide
-    std::string finished;  // the outcome of a batch that converted every file
-    std::string oneOfTwo;  // of one that kept going: 1 of 2 files failed
+    std::string notFound;    // the message of a missing file
+    std::string tooWide;     // of a picture 600 dots wide
+    std::string unreadable;  // of a picture the import cannot read
+    std::string finished;    // the outcome of a batch that converted every file
+    std::string oneOfTwo;    // of one that kept going: 1 of 2 files failed
   };
   const std::string japanese[] = {"ファイルが見つかりません", "横幅が５１２を超えています",
-                                  "終了しました", "2 個のファイルのうち 1 個が失敗しました"};
-  const std::string english[] = {"File not found", "The width exceeds 512", "Finished",
-                                 "1 of 2 files failed"};
-  const std::string dutch[] = {"Bestand niet gevonden", "De breedte is groter dan 512", "Klaar",
+                                  "画像を読み込めません", "終了しました",
+                                  "2 個のファイルのうち 1 個が失敗しました"};
+  const std::string english[] = {"File not found", "The width exceeds 512", "Cannot read the picture",
+                                 "Finished", "1 of 2 files failed"};
+  const std::string dutch[] = {"Bestand niet gevonden", "De breedte is groter dan 512",
+                               "Kan de afbeelding niet lezen", "Klaar",
                                "1 van de 2 bestanden is mislukt"};
-  const std::string spanish[] = {"No se encuentra el archivo", "El ancho supera 512", "Terminado",
-                                 "Falló 1 de 2 archivos"};
-  const auto in = [](const Locale& locale, const std::string (&texts)[4]) {
-    return Case{locale, texts[0], texts[1], texts[2], texts[3]};
+  const std::string spanish[] = {"No se encuentra el archivo", "El ancho supera 512",
+                                 "No se puede leer la imagen", "Terminado", "Falló 1 de 2 archivos"};
+  const auto in = [](const Locale& locale, const std::string (&texts)[5]) {
+    return Case{locale, texts[0], texts[1], texts[2], texts[3], texts[4]};
   };
   const Case cases[] = {
       in({"LANG=en_US.UTF-8"}, english),
       in({"LANG=es_ES.UTF-8"}, spanish),
-      {{"LANG=pt_BR.UTF-8"}, "Arquivo não encontrado", "A largura passa de 512", "Concluído",
-       "1 de 2 arquivos falhou"},
+      {{"LANG=pt_BR.UTF-8"}, "Arquivo não encontrado", "A largura passa de 512",
+       "Não é possível ler a imagem", "Concluído", "1 de 2 arquivos falhou"},
       in({"LANG=nl_NL.UTF-8"}, dutch),
       in({"LANG=ja_JP.UTF-8"}, japanese),
       in({"LANG=C.UTF-8"}, japanese),
@@ -1008,6 +985,11 @@ TEST_F(CliTest, MessagesAndOutcomeInTheEnvironmentsLanguage) {
     EXPECT_EQ(wide.status, 1);
     EXPECT_EQ(wide.err, "wide.bmp: " + c.tooWide + "\n");
     EXPECT_EQ(wide.out, c.tooWide + "\n");
+
+    const RunResult unreadable = run(c.locale, {"--resize", "fit", "notes.png"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "notes.png: " + c.unreadable + "\n");
+    EXPECT_EQ(unreadable.out, c.unreadable + "\n");
 
     const RunResult batch = run(c.locale, {"a.bmp", "b.bmp"});
     EXPECT_EQ(batch.status, 0) << batch.err;
@@ -1047,7 +1029,8 @@ TEST_F(CliTest, HelpInTheEnvironmentsLanguage) {
     EXPECT_TRUE(run.out.starts_with(c.start)) << run.out;
     EXPECT_NE(run.out.find(c.outcome), std::string::npos) << run.out;
     // Every option is named as it is typed.
-    for (const char* option : {"--interlace on|off", "--method A|B|C|D", "-k, --keep-going",
+    for (const char* option : {"--interlace on|off", "--method A|B|C|D", "--resize none|fit|fill",
+                               "-k, --keep-going",
                                "--progress yes|no|auto", "-V, --version"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
@@ -1085,6 +1068,9 @@ TEST_F(CliTest, UsageErrorsInTheEnvironmentsLanguage) {
        "Experimente 'pixolo-convert --help' para mais informações.\n"},
       {{"LANG=nl_NL.UTF-8"}, {"-o", "missing", "a.bmp"},
        "pixolo-convert: optie '--output-dir': 'missing' bestaat niet\n"
+       "Probeer 'pixolo-convert --help' voor meer informatie.\n"},
+      {{"LANG=nl_NL.UTF-8"}, {"--resize", "stretch", "a.bmp"},
+       "pixolo-convert: --resize accepteert none, fit of fill, niet 'stretch'\n"
        "Probeer 'pixolo-convert --help' voor meer informatie.\n"},
   };
   for (const Case& c : cases) {

@@ -36,6 +36,9 @@ TEST(Messages, EveryLoaderAndFileCodeHasItsText) {
   }
   EXPECT_EQ(Message(FileError::kNone), "");
   EXPECT_EQ(Message(FileError::kCannotCreate), "ファイルを作成できませんでした");
+  EXPECT_EQ(Message(ImportError::kNone), "");
+  EXPECT_EQ(Message(ImportError::kUnreadable), "画像を読み込めません");
+  EXPECT_EQ(Message(ImportError::kTooLarge), "画像が大きすぎます");
 }
 
 TEST(Messages, BatchOutcomes) {

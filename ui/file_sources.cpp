@@ -10,7 +10,10 @@ namespace pixolo {
 
 QString PictureFileFilter() {
   QStringList patterns;
-  for (const char* pattern : kPictureNamePatterns) patterns.append(QString::fromUtf8(pattern));
+  for (const char* extension : kPictureExtensions) {
+    const QString lower = QStringLiteral("*.") + QString::fromUtf8(extension);
+    patterns << lower << lower.toUpper();
+  }
   return QStringLiteral("画像 (%1)").arg(patterns.join(' '));
 }
 

@@ -9,11 +9,13 @@ class QMimeData;
 
 namespace pixolo {
 
-// The name patterns of the pictures Pixolo reads, for the file chooser's
-// filter. One list, so that a new format is added in one place.
-inline constexpr const char* kPictureNamePatterns[] = {"*.bmp", "*.BMP"};
+// The name extensions of the pictures Pixolo reads (bitmaps as they are, the
+// others through サイズ調整), for the file chooser's filter. One list, so
+// that a new format is added in one place.
+inline constexpr const char* kPictureExtensions[] = {"bmp", "png", "jpg", "jpeg", "gif", "webp", "tif", "tiff"};
 
-// The file chooser's filter: "画像 (*.bmp *.BMP)".
+// The file chooser's filter: "画像 (*.bmp *.BMP *.png *.PNG ...)", each
+// extension in small and in capital letters.
 QString PictureFileFilter();
 
 // The local files among the URLs offered, in the order offered.

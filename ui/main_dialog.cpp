@@ -102,7 +102,7 @@ MainDialog::MainDialog(QWidget* parent)
   // the start values of the settings). The new converter's preview is black.
   setWindowIcon(icon_);
   setAcceptDrops(true);
-  for (int id : {1004, 1006, 1008, 1010, 1012, 1015, 1019}) {
+  for (int id : {1004, 1006, 1008, 1010, 1012, 1015, 1019, 1021}) {
     findChild<QRadioButton*>(QStringLiteral("control%1").arg(id))->setChecked(true);
   }
   colourCountBox_->setCurrentIndex(2);
@@ -257,10 +257,11 @@ void MainDialog::BuildControls() {
     placements_.push_back({m.widget, rect});
   }
 
-  // The dialog can be made lower, down to a preview frame of half its
-  // height; it never grows past the template's size.
+  // The dialog can be made lower, down to a preview frame of two fifths of
+  // its height, so that it fits a 1280 x 720 screen with a panel; it never
+  // grows past the template's size.
   defaultSize_ = QSize(units.X(resources::kDialogWidth), units.Y(resources::kDialogHeight));
-  setMinimumSize(defaultSize_.width(), defaultSize_.height() - previewRect_.height() / 2);
+  setMinimumSize(defaultSize_.width(), defaultSize_.height() - PreviewShrinkLimit());
   setMaximumSize(defaultSize_);
   resize(OpeningSize());
   PlaceControls(height());
@@ -274,11 +275,13 @@ QSize MainDialog::OpeningSize() const {
   return QSize(defaultSize_.width(), std::max(height, minimumHeight()));
 }
 
+int MainDialog::PreviewShrinkLimit() const { return previewRect_.height() * 3 / 5; }
+
 void MainDialog::PlaceControls(int height) {
   // Only the preview frame changes size, keeping its shape and staying
   // centred under the list; the controls below it move up with the
   // dialog's lower edge.
-  const int shrink = std::clamp(defaultSize_.height() - height, 0, previewRect_.height() / 2);
+  const int shrink = std::clamp(defaultSize_.height() - height, 0, PreviewShrinkLimit());
   const int previewHeight = previewRect_.height() - shrink;
   const int previewWidth = static_cast<int>(
       std::lround(static_cast<double>(previewHeight) * previewRect_.width() / previewRect_.height()));
@@ -302,7 +305,7 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 
 void MainDialog::RefreshPreview() {
   // A refused file leaves the preview black.
-  worker_.converter->Convert(previewIndex_);
+  job::ConvertEntry(worker_, files_, previewIndex_, resizeMode_);
   DrawPreview();
   worker_.pool.Release();
 }
@@ -402,6 +405,9 @@ void MainDialog::OnOptionClicked(int id) {
     case 1016: settings_.paletteMode = PaletteMode::kB; break;
     case 1017: settings_.paletteMode = PaletteMode::kC; break;
     case 1018: settings_.paletteMode = PaletteMode::kD; break;
+    case 1021: resizeMode_ = ResizeMode::kNone; break;
+    case 1022: resizeMode_ = ResizeMode::kFit; break;
+    case 1023: resizeMode_ = ResizeMode::kFill; break;
     default: return;  // the check-bitmap pair is read by the batch itself
   }
   RefreshPreview();

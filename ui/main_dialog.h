@@ -45,12 +45,13 @@ class MainDialog : public QDialog {
 
   // The dialog's size as the template lays it out, which is also its
   // largest. Its smallest (minimumSize) differs only in the preview frame,
-  // at half its height.
+  // at two fifths of its height.
   QSize defaultSize() const { return defaultSize_; }
 
   // The dialog's state, for a look from outside.
   const FileList& fileList() const { return files_; }
   const ConversionSettings& settings() const { return settings_; }
+  ResizeMode resizeMode() const { return resizeMode_; }
   ImageConverter& converter() { return *worker_.converter; }
   const ScratchPool& pool() const { return worker_.pool; }
   bool busy() const { return busy_ != 0; }
@@ -75,6 +76,8 @@ class MainDialog : public QDialog {
   };
 
   void BuildControls();
+  // How much lower than the template the preview frame may become.
+  int PreviewShrinkLimit() const;
   void PlaceControls(int height);
   QSize OpeningSize() const;
   void OnDropFiles(const QStringList& paths);
@@ -99,6 +102,8 @@ class MainDialog : public QDialog {
   // Everything the conversion reads, made before the converter.
   ConversionSettings settings_;
   FileList files_;
+  // How a picture is brought to the screen: kNone takes bitmap files as they are.
+  ResizeMode resizeMode_ = ResizeMode::kNone;
   // The converter and its pool, for the preview and the batch.
   job::Worker worker_;
   int busy_ = 0;

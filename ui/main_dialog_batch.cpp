@@ -28,6 +28,7 @@ void MainDialog::ConvertAll() {
       }
       job::OutputOptions options;
       options.checkBitmap = !noCheckBitmapButton_->isChecked();
+      options.resize = resizeMode_;
       // The user sees each file as soon as it is converted.
       const job::FileReport report =
           job::ConvertFile(worker_, files_, i, options, [this] { DrawPreview(); });

@@ -181,10 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // read past its end is caught.
     std::unique_ptr<uint8_t[]> block(new uint8_t[length]);
     if (length > 0) std::memcpy(block.get(), body, length);
-    ReadResult file;
-    file.block = block.get();
-    file.length = static_cast<int32_t>(length);
-    loaded = UnpackSource(file, interlace, p.size, p.workGrid, p.previewBitmap, p.checkBitmap);
+    loaded = UnpackSource(block.get(), static_cast<int32_t>(length), interlace, p.size, p.workGrid,
+                          p.previewBitmap, p.checkBitmap);
     // The reader refuses an empty file before the rules see it.
     if (length == 0) expected = LoadError::kUnsupportedFormat;
   } else {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAccessible>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -298,7 +299,7 @@ class MainDialogTest : public QObject {
     QCOMPARE(QCoreApplication::organizationName(),
              QString::fromUtf8(pixolo::ConverterApp::kOrganisation));
 
-    const QList<int> checkedAtStart = {1004, 1006, 1008, 1010, 1012, 1015, 1019};
+    const QList<int> checkedAtStart = {1004, 1006, 1008, 1010, 1012, 1015, 1019, 1021};
     for (const auto& control : pixolo::resources::kDialogControls) {
       if (control.id == pixolo::resources::kNoId) continue;
       QWidget* widget = Control<QWidget>(control.id);
@@ -341,6 +342,70 @@ class MainDialogTest : public QObject {
     QCOMPARE(s.intermediateColours, false);
     QCOMPARE(s.tiles, false);
     QVERIFY(s.paletteMode == pixolo::PaletteMode::kA);
+    QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kNone);
+  }
+
+  // The resize group is a row of its own below every other control, and
+  // assistive tools read its title and its buttons' texts.
+  void resizeGroupSitsBelowTheOtherControls() {
+    auto* resizeBox = qobject_cast<QGroupBox*>(Control<QRadioButton>(1021)->parentWidget());
+    QVERIFY(resizeBox != nullptr);
+    QCOMPARE(resizeBox->title(), QStringLiteral("サイズ調整"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(resizeBox);
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("サイズ調整"));
+    const QStringList labels = {QStringLiteral("しない"), QStringLiteral("収める"),
+                                QStringLiteral("埋める")};
+    for (int i = 0; i < 3; ++i) {
+      auto* button = Control<QRadioButton>(1021 + i);
+      QCOMPARE(button->parentWidget(), resizeBox);
+      QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), labels[i]);
+    }
+    for (QWidget* widget : dialog_->findChildren<QWidget*>()) {
+      if (widget->parentWidget() != dialog_.get() || widget == resizeBox || !widget->isVisible()) {
+        continue;
+      }
+      QVERIFY2(widget->geometry().bottom() < resizeBox->geometry().top(),
+               qPrintable(widget->objectName()));
+    }
+  }
+
+  // 収める brings a PNG to the screen in the preview, 埋める fills it, and
+  // しない refuses it with the bitmap-only message as ever.
+  void fitPreviewsAPicture() {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = QString::fromStdString(dir_->File("red.png"));
+    QVERIFY(picture.save(png, "png"));
+    Drop({png});
+    QVERIFY(PreviewIsBlack(*dialog_));
+
+    Click(1022);
+    QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kFit);
+    QCOMPARE(dialog_->converter().width(), 512);
+    QCOMPARE(dialog_->converter().height(), 384);
+    QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
+    QCOMPARE(dialog_->pool().count(), 0);
+    // Without interlace the lines are half as many.
+    Click(1005);
+    QCOMPARE(dialog_->converter().height(), 192);
+    Click(1004);
+
+    Click(1023);
+    QCOMPARE(dialog_->converter().height(), 424);
+    QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
+
+    Click(1021);
+    QVERIFY(PreviewIsBlack(*dialog_));
+    MessageBoxAnswerer answerer;
+    dialog_->ConvertAll();
+    QCOMPARE(answerer.texts, QStringList{QStringLiteral("ＢＭＰファイルを指定して下さい")});
+
+    Click(1022);
+    dialog_->ConvertAll();
+    QCOMPARE(answerer.texts.last(), QStringLiteral("終了しました"));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(dir_->File("red.S60"))));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(dir_->File("red.S61"))));
   }
 
   void templateSizeFitsAndClipsNothing() {
@@ -996,6 +1061,9 @@ class MainDialogTest : public QObject {
     const QStringList files = {WriteBmp("b 二番.bmp", 72, 48, {255, 0, 0}), WriteBmp("a.bmp", 64, 48, {0, 0, 255}),
                                WriteBmp("c.BMP", 80, 48, {0, 0, 0})};
     pixolo::test::WriteBytes(dir_->File("notes.txt"), {'x'});
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(dir_->File("d.png").c_str(), "png"));
     const QString folder = QString::fromStdString(dir_->path().string());
     QStringList filters;
     QStringList shown;
@@ -1013,9 +1081,9 @@ class MainDialogTest : public QObject {
       QTRY_COMPARE(QFileInfo(chooser->directory().absolutePath()), QFileInfo(folder));
       auto* view = chooser->findChild<QAbstractItemView*>("listView");
       QVERIFY(view != nullptr);
-      QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+      QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 4);
       QModelIndex first, second;
-      for (int row = 0; row < 3; ++row) {
+      for (int row = 0; row < 4; ++row) {
         const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
         shown << index.data().toString();
         if (shown.last() == "b 二番.bmp") first = index;
@@ -1033,9 +1101,11 @@ class MainDialogTest : public QObject {
       if (chooser->isVisible()) chooser->reject();  // a check failed: let the test end
     });
     QTest::keyClick(dialog_.get(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(filters, QStringList{QStringLiteral("画像 (*.bmp *.BMP)")});
+    QCOMPARE(filters, QStringList{QStringLiteral(
+                          "画像 (*.bmp *.BMP *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF "
+                          "*.webp *.WEBP *.tif *.TIF *.tiff *.TIFF)")});
     shown.sort();
-    QCOMPARE(shown, QStringList({"a.bmp", "b 二番.bmp", "c.BMP"}));  // no notes.txt
+    QCOMPARE(shown, QStringList({"a.bmp", "b 二番.bmp", "c.BMP", "d.png"}));  // no notes.txt
     QCOMPARE(QSet<QString>(chosen.begin(), chosen.end()), QSet<QString>({files[0], files[1]}));
     // The list takes the chosen files in the chooser's order, and the
     // preview shows the first.

@@ -1,0 +1,48 @@
+// The parts of picture import that need no decoder: the mode names and the
+// output names.
+#include "import/picture_import.h"
+
+namespace pixolo {
+
+namespace {
+
+constexpr const char* kModeNames[] = {"none", "fit", "fill"};
+
+bool EndsInBmp(const std::string& path) {
+  if (path.size() < 4) return false;
+  constexpr char kExtension[] = ".bmp";
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = path[path.size() - 4 + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* ResizeModeName(ResizeMode mode) {
+  const auto index = static_cast<std::size_t>(mode);
+  return index < std::size(kModeNames) ? kModeNames[index] : kModeNames[0];
+}
+
+bool ResizeModeFromName(const std::string& name, ResizeMode& mode) {
+  for (std::size_t i = 0; i < std::size(kModeNames); ++i) {
+    if (name == kModeNames[i]) {
+      mode = static_cast<ResizeMode>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ImportedOutputBase(const std::string& path) {
+  if (EndsInBmp(path)) return path.substr(0, path.size() - 4);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) return path;
+  return path.substr(0, dot);
+}
+
+}  // namespace pixolo

@@ -1,0 +1,60 @@
+// Importing pictures of the common formats: the picture is decoded, its
+// orientation and colours put right, and it is scaled to the screen with the
+// MSX2's dot shape. The result is a 24-bit, uncompressed, bottom-up bitmap
+// file held in memory, which the converter's loader takes like any bitmap
+// file (ImageConverter::ConvertBytes).
+//
+// Nothing here needs Qt. ImportPicture loads the decoding module
+// (libpixolo-import.so, built on Qt's image readers) the first time it is
+// called, so a program that never imports a picture never loads Qt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixolo {
+
+// How a picture is brought to the screen.
+enum class ResizeMode : int32_t {
+  kNone = 0,  // not imported: the loader takes bitmap files as they are
+  kFit = 1,   // the largest size that fits the screen, keeping the picture's shape
+  kFill = 2,  // the whole screen covered, keeping the shape; the centre is kept
+};
+
+// The names of the modes on the command line: "none", "fit", "fill".
+const char* ResizeModeName(ResizeMode mode);
+// The mode named `name`; false when no mode has that name.
+bool ResizeModeFromName(const std::string& name, ResizeMode& mode);
+
+// Why a picture could not be imported; job/messages.h gives the texts.
+enum class ImportError : uint8_t {
+  kNone,
+  kUnreadable,  // not a picture of a supported format, or undecodable, cut short or damaged
+  kTooLarge,    // too large to decode within the memory and time an import may take
+};
+
+struct ImportedBitmap {
+  ImportError error = ImportError::kNone;
+  std::vector<uint8_t> file;  // the bitmap file: 54-byte header, then the rows
+
+  bool ok() const { return error == ImportError::kNone; }
+};
+
+// Decodes the picture file held in `bytes` and fits it to the screen with
+// `mode` (kFit or kFill; kNone is taken as kFit) for the given interlace
+// setting (1: 512 x 424 square dots; 0: 512 x 212, each line two dots tall).
+// Thread-safe.
+ImportedBitmap ImportPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
+                             int32_t interlace);
+
+// The base of the output names for an imported picture: a name ending in
+// ".bmp" (any case) loses those four characters, as for bitmap files
+// converted as they are; any other name loses its extension, the text from
+// the last dot of the file's name on. "photo.jpeg" gives "photo", so the
+// outputs are photo.S60, photo.S61 and TEST_photo.bmp. A name with no dot,
+// or whose only dot begins it, is kept whole.
+std::string ImportedOutputBase(const std::string& path);
+
+}  // namespace pixolo

@@ -1,0 +1,189 @@
+// pixolo-convert with --resize: without import every 24-bit bitmap gives
+// the same files as ever, imported pictures are named from their own names,
+// and a picture that cannot be read ends the run with one message and no
+// output.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/import/picture_fixtures.h"
+#include "tests/test_support.h"
+
+namespace pixolo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::NamesIn;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the program in `folder` with `args` under the C locale; its output is
+// caught in files that are removed again.
+RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args) {
+  const fs::path outPath = folder.path() / ".stdout";
+  const fs::path errPath = folder.path() / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
+  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  RunResult run;
+  pid_t pid = 0;
+  test::ProgramEnvironment environment;
+  const int spawned =
+      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
+    return run;
+  }
+  int wait = 0;
+  while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return run;
+}
+
+const QRgb kColours[4] = {qRgb(220, 30, 30), qRgb(30, 200, 60), qRgb(40, 60, 210),
+                          qRgb(240, 240, 240)};
+
+// A picture with detail in every part, so that each option changes the result.
+QImage Detailed(int width, int height) {
+  QImage picture = test::QuadrantPicture(width, height, kColours, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 3) picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x ^ y) % 256));
+  }
+  return picture;
+}
+
+// `--resize none` is the program without the option: for 24-bit bitmaps of
+// every accepted shape, at both interlace settings and with the check
+// bitmap, the same bytes.
+TEST(ConvertProgramResize, NoneWritesTodaysFilesForEveryBitmap) {
+  TempDir dir;
+  struct Shape {
+    int width, height;
+  };
+  const Shape shapes[] = {{8, 8}, {36, 13}, {512, 212}, {512, 424}, {100, 300}};
+  std::vector<std::string> names;
+  for (const Shape& s : shapes) {
+    std::ostringstream name;
+    name << "p" << s.width << "x" << s.height << ".bmp";
+    WriteBytes(dir.File(name.str()), test::MakeBmp(Detailed(s.width, s.height), test::BmpVariant::kBits24));
+    names.push_back(name.str());
+  }
+  fs::create_directory(dir.File("today"));
+  fs::create_directory(dir.File("none"));
+  for (const char* interlace : {"on", "off"}) {
+    SCOPED_TRACE(interlace);
+    for (const std::string& name : names) {
+      std::vector<std::string> common = {"--interlace", interlace, "--check-bitmap", "yes", "--tiles", "yes", name};
+      std::vector<std::string> today = {"-o", "today"};
+      today.insert(today.end(), common.begin(), common.end());
+      std::vector<std::string> none = {"-o", "none", "--resize", "none"};
+      none.insert(none.end(), common.begin(), common.end());
+      const RunResult a = RunConvert(dir, today);
+      const RunResult b = RunConvert(dir, none);
+      EXPECT_EQ(a.status, b.status) << name;
+      EXPECT_EQ(a.err, b.err) << name;
+    }
+    const std::vector<std::string> written = NamesIn(dir.path() / "today");
+    EXPECT_EQ(NamesIn(dir.path() / "none"), written);
+    EXPECT_FALSE(written.empty());
+    for (const std::string& name : written) {
+      EXPECT_EQ(ReadBytes(dir.File("none/" + name)), ReadBytes(dir.File("today/" + name))) << name;
+    }
+  }
+}
+
+TEST(ConvertProgramResize, NamesTheOutputsOfAnImportedPicture) {
+  TempDir dir;
+  WriteBytes(dir.File("photo.jpeg"), test::EncodeWithQt(Detailed(640, 480), "jpeg", 90));
+  WriteBytes(dir.File("art.png"), test::EncodeWithQt(Detailed(64, 40), "png"));
+  const RunResult run =
+      RunConvert(dir, {"--resize", "fit", "--check-bitmap", "yes", "photo.jpeg", "art.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "photo.jpeg -> photo.S60 photo.S61 TEST_photo.bmp\n"
+            "art.png -> art.S60 art.S61 TEST_art.bmp\n"
+            "終了しました\n");
+  EXPECT_EQ(ReadBytes(dir.File("photo.S60")).size(), 30351u);
+  // The check bitmap describes the fitted picture: 640 x 480 fills 512 x 384.
+  const Bytes check = ReadBytes(dir.File("TEST_photo.bmp"));
+  ASSERT_GE(check.size(), 54u);
+  EXPECT_EQ(test::GetUint32(check, 18), 512u);
+  EXPECT_EQ(test::GetUint32(check, 22), 384u);
+
+  const RunResult filled = RunConvert(dir, {"--resize=fill", "--interlace=off", "-o", ".", "photo.jpeg"});
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_EQ(filled.out, "photo.jpeg -> ./photo.S60\n終了しました\n");
+}
+
+// Each failure is one message, on standard error beside the file's name and
+// as the outcome, and the file leaves no output.
+TEST(ConvertProgramResize, ABadPictureGivesOneMessageAndNoOutput) {
+  TempDir dir;
+  WriteBytes(dir.File("notes.png"), Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+  const Bytes png = test::EncodeWithQt(Detailed(64, 40), "png");
+  WriteBytes(dir.File("cut.png"), Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
+  WriteBytes(dir.File("huge.png"), test::MakeOneColourPng(30000, 30000));
+  WriteBytes(dir.File("art.png"), png);
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--resize", "fit", "notes.png"}, "notes.png", "画像を読み込めません"},
+      {{"--resize", "fill", "cut.png"}, "cut.png", "画像を読み込めません"},
+      {{"--resize", "fit", "huge.png"}, "huge.png", "画像が大きすぎます"},
+      // Without import a picture that is not a bitmap gets the message it always had.
+      {{"art.png"}, "art.png", "ＢＭＰファイルを指定して下さい"},
+  };
+  const std::vector<std::string> before = NamesIn(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = {"--check-bitmap", "yes"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunConvert(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.file + ": " + c.message + "\n");
+    EXPECT_EQ(run.out, c.message + "\n");
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+}
+
+}  // namespace
+}  // namespace pixolo

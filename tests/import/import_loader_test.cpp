@@ -1,0 +1,106 @@
+// The loader of the decoding module, in a program without Qt: Qt comes into
+// the process only with the first import, and the module's result is the
+// decoder's.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "import/picture_import.h"
+
+namespace pixolo {
+namespace {
+
+bool QtIsLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libQt6Gui") != std::string::npos) return true;
+  }
+  return false;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A 16-bit bitmap (a format the converter's own loader refuses) of w x h
+// dots, every dot the same 5-bit levels.
+std::vector<uint8_t> SixteenBitBitmap(int w, int h, uint32_t red, uint32_t green, uint32_t blue) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(w) * 2 + 3) & ~3u;
+  std::vector<uint8_t> out = {'B', 'M'};
+  Put32(out, 54 + rowBytes * static_cast<uint32_t>(h));
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(w));
+  Put32(out, static_cast<uint32_t>(h));
+  Put32(out, 1 | 16u << 16);  // planes, bits per pixel
+  for (int i = 0; i < 6; ++i) Put32(out, 0);
+  const uint32_t dot = red << 10 | green << 5 | blue;
+  for (int y = 0; y < h; ++y) {
+    for (uint32_t b = 0; b < rowBytes; b += 2) {
+      out.push_back(static_cast<uint8_t>(dot));
+      out.push_back(static_cast<uint8_t>(dot >> 8));
+    }
+  }
+  return out;
+}
+
+TEST(ImportLoaderTest, LoadsQtOnlyWhenAPictureIsImported) {
+  EXPECT_FALSE(QtIsLoaded());
+  const std::vector<uint8_t> file = SixteenBitBitmap(100, 100, 31, 0, 0);
+  const ImportedBitmap imported = ImportPicture(file.data(), file.size(), ResizeMode::kFit, 0);
+  EXPECT_TRUE(QtIsLoaded());
+  ASSERT_EQ(imported.error, ImportError::kNone);
+  ASSERT_EQ(imported.file.size(), 54u + 424u * 212u * 3u);  // a square: 424 dots x 212 lines
+  // Bottom-up blue, green, red: the first dot is red (5-bit 31 is read as 248).
+  EXPECT_EQ(imported.file[54], 0);
+  EXPECT_EQ(imported.file[55], 0);
+  EXPECT_GE(imported.file[56], 248);
+}
+
+TEST(ImportLoaderTest, PassesTheRefusalsOn) {
+  const std::string text = "not a picture";
+  ImportedBitmap imported = ImportPicture(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                          ResizeMode::kFill, 1);
+  EXPECT_EQ(imported.error, ImportError::kUnreadable);
+  EXPECT_TRUE(imported.file.empty());
+
+  std::vector<uint8_t> huge = SixteenBitBitmap(8, 8, 0, 0, 0);
+  huge[18] = huge[19] = huge[20] = 0;  // width 0x40000000: the rows are not in the file
+  huge[21] = 0x40;
+  imported = ImportPicture(huge.data(), huge.size(), ResizeMode::kFit, 1);
+  EXPECT_EQ(imported.error, ImportError::kUnreadable);
+}
+
+// A damaged file is reported by its message alone: neither Qt nor the
+// libraries below it write to the terminal.
+TEST(ImportLoaderTest, WritesNothingOnStandardError) {
+  // A TIFF whose first directory lies past the end of the file.
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
+  Put32(tiff, 32008);
+  tiff.resize(100, 0);
+
+  std::FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ::dup2(::fileno(capture), 2);
+  const ImportedBitmap imported = ImportPicture(tiff.data(), tiff.size(), ResizeMode::kFit, 1);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+
+  EXPECT_EQ(imported.error, ImportError::kUnreadable);
+  std::fseek(capture, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(capture), 0L) << "something was written on standard error";
+  std::fclose(capture);
+}
+
+}  // namespace
+}  // namespace pixolo

@@ -1,0 +1,70 @@
+// Picture files of every format and variant the import takes, made in
+// memory for the tests, the fuzzer's seeds and the benchmarks. Where Qt
+// writes the format it does so; the variants it does not write (GIF, the
+// bitmap variants, CMYK JPEG, the orientation tag) are put together here
+// byte by byte.
+#pragma once
+
+#include <QColorSpace>
+#include <QImage>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixolo::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// Encodes `image` with Qt's writer for `format` ("png", "jpeg", "webp",
+// "tiff", "bmp"); `quality` -1 is the writer's default; `progressive` asks
+// for a progressive JPEG. Empty when Qt cannot write it.
+Bytes EncodeWithQt(const QImage& image, const char* format, int quality = -1,
+                   bool progressive = false);
+
+// Four quadrants of the colours given (top left, top right, bottom left,
+// bottom right); quadrant boundaries at width / 2 and height / 2.
+QImage QuadrantPicture(int width, int height, const QRgb colours[4],
+                       QImage::Format format = QImage::Format_ARGB32);
+
+// A GIF of one or more frames of the same size, each given as palette
+// indices (row by row, top first); `transparentIndex` -1 for none.
+Bytes MakeGif(int width, int height, const std::vector<QRgb>& palette,
+              const std::vector<std::vector<uint8_t>>& frames, int transparentIndex = -1);
+// The image's colours as palette indices (at most 256 colours).
+void ToPaletteIndices(const QImage& image, std::vector<QRgb>& palette, std::vector<uint8_t>& indices);
+
+// The ways a bitmap file can be stored.
+enum class BmpVariant {
+  kBits1, kBits4, kBits8, kRle4, kRle8,
+  kBits16Rgb555, kBits16Bitfields565,
+  kBits24, kBits24TopDown, kBits24CoreHeader, kBits24V5Header,
+  kBits32, kBits32V4Alpha, kBits32V5Alpha,
+};
+const char* BmpVariantName(BmpVariant variant);
+// A bitmap file of the picture. Palette variants take its first 2, 16 or
+// 256 distinct colours; 16-bit variants keep the top 5 (6 for green) bits.
+Bytes MakeBmp(const QImage& image, BmpVariant variant);
+
+// A CMYK JPEG (Adobe-style, inverted values) of one flat colour per
+// quadrant, each given as the C, M, Y, K ink amounts 0..255.
+Bytes MakeCmykJpeg(int width, int height, const uint8_t inks[4][4]);
+
+// The JPEG with an EXIF block saying how it is to be turned (orientation 1..8).
+Bytes WithExifOrientation(const Bytes& jpeg, int orientation);
+
+// A one-colour 8-bit grey PNG, its data compressed as tightly as deflate
+// goes, without the picture ever being held whole: a 30,000 x 30,000 one
+// takes about 0.9 MB.
+Bytes MakeOneColourPng(int width, int height);
+
+// A grey JPEG header of the size given (baseline or progressive) followed by
+// a few bytes of scan data and the end marker: enough for a reader to take
+// its size.
+Bytes MakeJpegHeaderOnly(int width, int height, bool progressive);
+
+// The picture of an imported bitmap file, after checking that the file is
+// what the converter's loader takes: 24-bit, uncompressed, bottom-up, a
+// 54-byte header whose sizes match the file. Null when it is not.
+QImage ImportedPicture(const Bytes& file);
+
+}  // namespace pixolo::test
