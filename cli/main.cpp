@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/output_check.h"
 #include "cli/progress.h"
+#include "i18n/translate.h"
 #include "job/batch.h"
 #include "job/messages.h"
 
@@ -52,8 +54,10 @@ class StandardOutput {
   int Finish(int status) {
     Check();
     if (error_ == 0) return status;
-    PrintLine(stderr, std::string("pixolo-convert: cannot write standard output: ") +
-                          std::strerror(error_));
+    const std::string problem = pixolo::i18n::Format(
+        // TRANSLATORS: %s is the system's reason.
+        pixolo::i18n::Translate("cannot write standard output: %s"), {std::strerror(error_)});
+    PrintLine(stderr, "pixolo-convert: " + problem);
     return kExitFailure;
   }
 
@@ -68,7 +72,7 @@ class StandardOutput {
 
 int UsageError(const std::string& error) {
   PrintLine(stderr, "pixolo-convert: " + error);
-  PrintLine(stderr, "Try 'pixolo-convert --help' for more information.");
+  PrintLine(stderr, pixolo::i18n::Translate("Try 'pixolo-convert --help' for more information."));
   return kExitUsage;
 }
 
@@ -79,6 +83,10 @@ int main(int argc, char** argv) {
   namespace job = pixolo::job;
 
   FillClosedStandardStreams();
+  // The system's texts (the reasons of write failures) in the user's
+  // language, and the program's own from its catalogue.
+  std::setlocale(LC_ALL, "");
+  pixolo::i18n::Initialise();
   StandardOutput out;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = pixolo::cli::ParseCommandLine(args);

@@ -25,7 +25,7 @@ struct CommandLine {
   Action action = Action::kConvert;
   BatchOptions options;
   std::vector<std::string> files;
-  // For kUsageError: what was wrong, one line.
+  // For kUsageError: what was wrong, one line, in the program's language.
   std::string error;
 };
 
@@ -37,7 +37,7 @@ struct CommandLine {
 // Values are case-insensitive.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The text of --help.
-const char* HelpText();
+// The text of --help, in the program's language.
+std::string HelpText();
 
 }  // namespace pixolo::cli

@@ -5,21 +5,32 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "i18n/translate.h"
 #include "job/output_paths.h"
 
 namespace pixolo::cli {
 
 namespace fs = std::filesystem;
 
+using i18n::Format;
+using i18n::Translate;
+
 namespace {
 
 std::string CheckOutputDir(const std::string& folder) {
   std::error_code error;
   const fs::file_status status = fs::status(folder, error);
-  const std::string named = "option '--output-dir': '" + folder + "' ";
-  if (status.type() == fs::file_type::not_found) return named + "does not exist";
-  if (error) return named + "cannot be looked at: " + error.message();
-  if (!fs::is_directory(status)) return named + "is not a folder";
+  if (status.type() == fs::file_type::not_found) {
+    return Format(Translate("option '--output-dir': '%s' does not exist"), {folder});
+  }
+  if (error) {
+    // TRANSLATORS: %2$s is the system's reason.
+    return Format(Translate("option '--output-dir': '%1$s' cannot be looked at: %2$s"),
+                  {folder, error.message()});
+  }
+  if (!fs::is_directory(status)) {
+    return Format(Translate("option '--output-dir': '%s' is not a folder"), {folder});
+  }
   return {};
 }
 
@@ -59,8 +70,9 @@ std::string CheckOutputs(const std::vector<std::string>& files, const BatchOptio
       const auto [seen, added] = writer.emplace(keys.For(output), i);
       if (added) continue;
       const std::string& first = files[seen->second];
-      if (first == files[i]) return "'" + first + "' is given twice";
-      return "'" + first + "' and '" + files[i] + "' would both write '" + output + "'";
+      if (first == files[i]) return Format(Translate("'%s' is given twice"), {first});
+      // TRANSLATORS: two FILEs and the output both would write.
+      return Format(Translate("'%1$s' and '%2$s' would both write '%3$s'"), {first, files[i], output});
     }
   }
   return {};

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "i18n/translate.h"
+
 namespace pixolo::cli {
 
 namespace {
@@ -91,6 +93,25 @@ std::vector<Shown> Characters(const std::string& text) {
   return shown;
 }
 
+int Width(const std::vector<Shown>& shown) {
+  int width = 0;
+  for (const Shown& c : shown) width += c.columns;
+  return width;
+}
+
+// The beginning of `text` that fits in `columns`, made safe as FitToColumns
+// makes it; `width` is set to the columns it takes.
+std::string Beginning(const std::string& text, int columns, int& width) {
+  std::string kept;
+  width = 0;
+  for (const Shown& c : Characters(text)) {
+    if (width + c.columns > columns) break;
+    kept += c.bytes;
+    width += c.columns;
+  }
+  return kept;
+}
+
 int TerminalColumns(int descriptor) {
   winsize size{};
   if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -106,10 +127,8 @@ bool ProgressWanted(ProgressMode mode, int descriptor, std::size_t fileCount) {
 
 std::string FitToColumns(const std::string& text, int columns) {
   const std::vector<Shown> shown = Characters(text);
-  int width = 0;
-  for (const Shown& c : shown) width += c.columns;
   std::string fitted;
-  if (width <= columns) {
+  if (Width(shown) <= columns) {
     for (const Shown& c : shown) fitted += c.bytes;
     return fitted;
   }
@@ -159,13 +178,17 @@ void ProgressLine::Draw() {
     // The mean time of the files so far, for each file still to come.
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(lastDraw_ - start_);
     const auto left = elapsed * (total_ - done_) / done_;
-    head += FormatTimeLeft(std::chrono::duration_cast<std::chrono::seconds>(left)) + " left  ";
+    // TRANSLATORS: the progress line's time left, "1:05 left"; the line is
+    // short, keep it so.
+    head += i18n::Format(i18n::Translate("%s left"),
+                         {FormatTimeLeft(std::chrono::duration_cast<std::chrono::seconds>(left))}) +
+            "  ";
   }
   // The last column stays free: a terminal may wrap a line that fills it.
   const int columns = TerminalColumns(descriptor_) - 1;
-  if (static_cast<int>(head.size()) > columns) head.resize(static_cast<std::size_t>(columns));
-  const int room = columns - static_cast<int>(head.size());
-  Write("\r" + head + FitToColumns(current_, room) + kEraseToEnd);
+  int width = 0;
+  head = Beginning(head, columns, width);
+  Write("\r" + head + FitToColumns(current_, columns - width) + kEraseToEnd);
   drawn_ = true;
 }
 

@@ -70,9 +70,14 @@ std::string WriteFailureDetail(const FileReport& report) {
 std::string Message(const BatchResult& result) {
   if (result.ok()) return Message(BatchMessage::kFinished);
   if (!result.keptGoing) return Message(result.failure);
-  // The file count first, then how many of them failed.
-  return i18n::Format(Translate("%1$s 個のファイルのうち %2$s 個が失敗しました"),
-                      {std::to_string(result.fileCount), std::to_string(result.failedCount)});
+  // The file count first, then how many of them failed, which chooses the
+  // form.
+  const char* text = i18n::TranslatePlural(
+      // TRANSLATORS: %1$s is the number of files, %2$s how many of them
+      // failed; the form follows the number that failed.
+      "%1$s 個のファイルのうち %2$s 個が失敗しました", "%1$s 個のファイルのうち %2$s 個が失敗しました",
+      static_cast<unsigned long>(result.failedCount));
+  return i18n::Format(text, {std::to_string(result.fileCount), std::to_string(result.failedCount)});
 }
 
 }  // namespace pixolo::job

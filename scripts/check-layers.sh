@@ -7,7 +7,8 @@
 #   import     picture import: decoding and fitting to the screen (uses nothing)
 #   engine     the conversion engine                      (uses files)
 #   outputs    the writers of the output files            (uses engine, files)
-#   job        converting and writing one list entry      (uses outputs, engine, files, import, i18n)
+#   job        converting and writing one list entry      (uses outputs, engine, files, import,
+#                                                          i18n)
 #   cli, ui    the faces                                  (use job and everything below;
 #                                                          ui also resources)
 #

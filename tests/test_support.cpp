@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "job/messages.h"
+
+extern char** environ;
 
 namespace pixolo {
 
@@ -100,6 +103,18 @@ std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+ProgramEnvironment::ProgramEnvironment(const Locale& locale) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    if (name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_")) continue;
+    entries_.emplace_back(text);
+  }
+  entries_.insert(entries_.end(), locale.begin(), locale.end());
+  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
 }
 
 void* RecordingAllocator::Allocate(uint32_t byteCount) {

@@ -81,6 +81,25 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 // The names in `folder`, hidden ones (temporary files) included, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);
 
+// The locale variables a program that a test runs gets, "NAME=value" each.
+using Locale = std::vector<std::string>;
+// The C locale: the program's own texts (English usage, Japanese messages)
+// and the system's in English, whatever the machine's settings.
+inline const Locale kCLocale = {"LC_ALL=C"};
+
+// The environment of a program that a test runs: the test's own, with its
+// locale variables (LANGUAGE, LANG, LC_*) replaced by `locale`.
+class ProgramEnvironment {
+ public:
+  explicit ProgramEnvironment(const Locale& locale = kCLocale);
+  // For posix_spawn and execve.
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
 // A block allocator for a ScratchPool that records what it is asked and
 // given back, and can refuse sizes or act at each request (the reader asks
 // for its block between taking the file's size and reading it).

@@ -18,8 +18,6 @@
 #include "tests/import/picture_fixtures.h"
 #include "tests/test_support.h"
 
-extern char** environ;
-
 namespace pixolo {
 namespace {
 
@@ -41,8 +39,8 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the program in `folder` with `args`; its output is caught in files
-// that are removed again.
+// Runs the program in `folder` with `args` under the C locale; its output is
+// caught in files that are removed again.
 RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args) {
   const fs::path outPath = folder.path() / ".stdout";
   const fs::path errPath = folder.path() / ".stderr";
@@ -59,7 +57,9 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
   argv.push_back(nullptr);
   RunResult run;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environ);
+  test::ProgramEnvironment environment;
+  const int spawned =
+      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;

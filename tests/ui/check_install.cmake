@@ -22,6 +22,13 @@ foreach(file IN LISTS expected)
   endif()
 endforeach()
 
+# The desktop entry and the AppStream description are the translated ones.
+file(READ ${PREFIX}/share/applications/io.github.pixolo.Pixolo.desktop desktop_entry)
+file(READ ${PREFIX}/share/metainfo/io.github.pixolo.Pixolo.metainfo.xml metainfo)
+if(NOT desktop_entry MATCHES "\nComment\\[es\\]=" OR NOT metainfo MATCHES "<summary xml:lang=\"nl\">")
+  message(FATAL_ERROR "the desktop entry or the AppStream description is installed untranslated")
+endif()
+
 # One PNG per theme size, each as large as its folder says: the width and
 # height are the big-endian words at bytes 16 and 20 of a PNG file.
 foreach(size 16 24 32 48 64 128 256)
