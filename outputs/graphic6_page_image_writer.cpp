@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/whole_file.h"
 
@@ -47,15 +49,15 @@ void FillGraphic6PageImage(const IndexPlane& plane, const Palette& palette, int3
   }
 }
 
-std::vector<std::string> Graphic6PageImageWriter::Paths(const std::string& base,
-                                                        const ConversionSettings& settings) const {
+namespace {
+
+std::vector<std::string> Paths(const std::string& base, const ConversionSettings& settings) {
   if (!WantsGraphic6PageImages(settings.colourCount)) return {};
   if (settings.interlace) return {base + ".S70", base + ".S71"};
   return {base + ".S70"};
 }
 
-WriteResult Graphic6PageImageWriter::Stage(const ImageConverter& converter,
-                                           const std::string& base, StagedFiles& staged) const {
+WriteResult Stage(const ImageConverter& converter, const std::string& base, StagedFiles& staged) {
   const std::vector<std::string> paths = Paths(base, converter.settings());
   if (paths.empty()) return {};
   // Two pages of 64 KB: on the heap, as the writer may run on a thread with
@@ -72,5 +74,9 @@ WriteResult Graphic6PageImageWriter::Stage(const ImageConverter& converter,
   }
   return {};
 }
+
+}  // namespace
+
+const OutputWriter kGraphic6PageImageWriter{Paths, Stage};
 
 }  // namespace pixolo

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pixolo {
 
@@ -43,16 +45,12 @@ void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
   }
 }
 
-}  // namespace
-
-std::vector<std::string> PageImageWriter::Paths(const std::string& base,
-                                                const ConversionSettings& settings) const {
+std::vector<std::string> Paths(const std::string& base, const ConversionSettings& settings) {
   if (settings.interlace) return {base + ".S60", base + ".S61"};
   return {base + ".S60"};
 }
 
-WriteResult PageImageWriter::Stage(const ImageConverter& converter, const std::string& base,
-                                   StagedFiles& staged) const {
+WriteResult Stage(const ImageConverter& converter, const std::string& base, StagedFiles& staged) {
   static_assert(kPictureOffset + kPageLines * kLineBytes + 3200 == kPaletteOffset);
   static_assert(kPaletteOffset + 2 * kStoredPaletteEntries == kPageImageSize);
   std::array<PageBuffer, 2> pages{};
@@ -66,5 +64,9 @@ WriteResult PageImageWriter::Stage(const ImageConverter& converter, const std::s
   }
   return {};
 }
+
+}  // namespace
+
+const OutputWriter kPageImageWriter{Paths, Stage};
 
 }  // namespace pixolo

@@ -85,7 +85,7 @@ class CheckBitmapWriterTest : public ::testing::Test, protected test::ConverterF
   }
 
   FileError Write(const std::string& at) const {
-    return WriteOutput(CheckBitmapWriter(), *converter, at).error;
+    return WriteOutput(kCheckBitmapWriter, *converter, at).error;
   }
   FileError Write() const { return Write(base); }
 

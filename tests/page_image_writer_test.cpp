@@ -28,7 +28,7 @@ class PageImageWriterTest : public ::testing::Test, protected test::ConverterFix
   void SetLevels(int entry, int r, int g, int b) {
     test::ConverterPlanes::palette(*converter)[entry].levels = {r, g, b};
   }
-  FileError Write() const { return WriteOutput(PageImageWriter(), *converter, base).error; }
+  FileError Write() const { return WriteOutput(kPageImageWriter, *converter, base).error; }
 
   TempDir dir;
   std::string base = dir.File("cat");

@@ -141,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.pool.Release();
 
   if (result.ok() && writeOutputs) {
-    const WriteResult pages = WriteOutput(PageImageWriter(), converter, s.outputBase);
+    const WriteResult pages = WriteOutput(kPageImageWriter, converter, s.outputBase);
     if (!pages.ok()) Fail("page images not written", pages.path);
-    const WriteResult check = WriteOutput(CheckBitmapWriter(), converter, s.outputBase);
+    const WriteResult check = WriteOutput(kCheckBitmapWriter, converter, s.outputBase);
     if (!check.ok()) Fail("check bitmap not written", check.path);
   }
   return 0;
