@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/whole_file.h"
+#include "outputs/bsave_page.h"
 
 namespace pixolo {
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kPageLines = 212;
 constexpr int kLineBytes = kPlaneWidth / 2;
-constexpr int kPictureOffset = 7;
+constexpr int kPictureOffset = kBsaveHeaderSize;
 // Video address 0xFA80, where GRAPHIC 6 keeps the palette.
 constexpr int kPaletteOffset = kPictureOffset + 0xFA80;
 
@@ -25,11 +26,8 @@ static_assert(kPaletteOffset + 2 * kPaletteEntries == kGraphic6PageImageSize);
 
 void FillGraphic6PageImage(const IndexPlane& plane, const Palette& palette, int32_t colourCount,
                            int page, Graphic6PageImage& image) {
-  // BSAVE header: identifier, start 0x0000, end 0xFA9F, execution 0x0000.
   std::fill(image.begin(), image.end(), uint8_t{0});
-  image[0] = 0xFE;
-  image[3] = 0x9F;
-  image[4] = 0xFA;
+  WriteBsaveHeader(0xFA9F, image.data());
 
   for (int line = 0; line < kPageLines; ++line) {
     const uint8_t* row = plane[2 * line + page];
@@ -39,14 +37,8 @@ void FillGraphic6PageImage(const IndexPlane& plane, const Palette& palette, int3
     }
   }
 
-  // V9938 palette format: 0RRR0BBB, then 00000GGG. The entries from the
-  // colour count on stay black.
-  const int stored = std::clamp(colourCount, 0, kPaletteEntries);
-  for (int k = 0; k < stored; ++k) {
-    const auto& levels = palette[static_cast<std::size_t>(k)].levels;
-    image[kPaletteOffset + 2 * k] = static_cast<uint8_t>(levels[0] * 16 + levels[2]);
-    image[kPaletteOffset + 2 * k + 1] = static_cast<uint8_t>(levels[1]);
-  }
+  // The entries from the colour count on stay black.
+  WriteV9938Palette(palette, std::clamp(colourCount, 0, kPaletteEntries), image.data() + kPaletteOffset);
 }
 
 namespace {
@@ -67,12 +59,7 @@ WriteResult Stage(const ImageConverter& converter, const std::string& base, Stag
     FillGraphic6PageImage(converter.indexPlane(), converter.palette(), converter.settings().colourCount,
                           static_cast<int>(page), (*pages)[page]);
   }
-  for (std::size_t page = 0; page < paths.size(); ++page) {
-    const WriteResult result =
-        staged.Stage(paths[page], (*pages)[page].data(), kGraphic6PageImageSize);
-    if (!result.ok()) return result;
-  }
-  return {};
+  return StagePages(paths, *pages, staged);
 }
 
 }  // namespace

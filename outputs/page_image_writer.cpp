@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "outputs/bsave_page.h"
+
 namespace pixolo {
 
 namespace {
 
 constexpr int kPageLines = 212;
 constexpr int kLineBytes = 128;
-constexpr int kPictureOffset = 7;
+constexpr int kPictureOffset = kBsaveHeaderSize;
 // Video address 0x7680, where GRAPHIC 5 keeps the palette.
 constexpr int kPaletteOffset = 30343;
 constexpr int kStoredPaletteEntries = 4;
@@ -26,10 +28,7 @@ uint8_t PackDots(const uint8_t* dots) {
 }
 
 void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
-  // BSAVE header: identifier, start 0x0000, end 0x7687, execution 0x0000.
-  page[0] = 0xFE;
-  page[3] = 0x87;
-  page[4] = 0x76;
+  WriteBsaveHeader(0x7687, page.data());
 
   for (int line = 0; line < kPageLines; ++line) {
     const uint8_t* row = converter.indexPlane()[2 * line + firstRow];
@@ -37,12 +36,7 @@ void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
     for (int b = 0; b < kLineBytes; ++b) out[b] = PackDots(row + 4 * b);
   }
 
-  // V9938 palette format: 0RRR0BBB, then 00000GGG.
-  for (int k = 0; k < kStoredPaletteEntries; ++k) {
-    const auto& levels = converter.palette()[static_cast<std::size_t>(k)].levels;
-    page[kPaletteOffset + 2 * k] = static_cast<uint8_t>(levels[0] * 16 + levels[2]);
-    page[kPaletteOffset + 2 * k + 1] = static_cast<uint8_t>(levels[1]);
-  }
+  WriteV9938Palette(converter.palette(), kStoredPaletteEntries, page.data() + kPaletteOffset);
 }
 
 std::vector<std::string> Paths(const std::string& base, const ConversionSettings& settings) {
@@ -57,12 +51,7 @@ WriteResult Stage(const ImageConverter& converter, const std::string& base, Stag
   FillPage(converter, 0, pages[0]);
   FillPage(converter, 1, pages[1]);
 
-  const std::vector<std::string> paths = Paths(base, converter.settings());
-  for (std::size_t page = 0; page < paths.size(); ++page) {
-    const WriteResult result = staged.Stage(paths[page], pages[page].data(), kPageImageSize);
-    if (!result.ok()) return result;
-  }
-  return {};
+  return StagePages(Paths(base, converter.settings()), pages, staged);
 }
 
 }  // namespace
