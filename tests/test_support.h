@@ -1,8 +1,8 @@
 // Small fixtures shared by the tests: a converter ready to use, bitmaps built
 // from a few numbers (tests/support/bitmap_file.h), planes for running stages
 // on their own (tests/support/stage_planes.h), a scratch folder that cleans
-// up after itself, an allocator that records, and a child process to run a
-// risky step in.
+// up after itself (tests/support/scratch_files.h), an allocator that
+// records, and a child process to run a risky step in.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "tests/support/bitmap_file.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/stage_planes.h"
 
 namespace pixolo {
@@ -59,24 +60,6 @@ std::vector<VectorLevel> RunnableLevels();
 //     GTEST_SKIP() << ...;
 // so that a level left out shows.
 std::string MissingLevels();
-
-// A fresh folder below the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // The names in `folder`, hidden ones (temporary files) included, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);
