@@ -27,5 +27,7 @@ class TempDir {
 // The whole file at `path`; both throw std::runtime_error when they cannot.
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// The whole file at `path` as text; "" when it cannot be read.
+std::string ReadText(const std::string& path);
 
 }  // namespace pixolo::test
