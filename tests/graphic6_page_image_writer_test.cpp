@@ -14,7 +14,6 @@ namespace pixolo {
 namespace {
 
 using test::ReadBytes;
-using test::TempDir;
 using test::WriteBytes;
 
 constexpr std::size_t kLine0 = 7;              // first picture byte
@@ -109,11 +108,7 @@ TEST_F(Graphic6PageImageTest, PaletteEntriesFromTheColourCountOnAreBlack) {
 }
 
 // The writer, through a converter whose results the test sets by hand.
-class Graphic6PageImageWriterTest : public ::testing::Test, protected test::ConverterFixture {
- protected:
-  TempDir dir;
-  std::string base = dir.File("cat");
-};
+class Graphic6PageImageWriterTest : public ::testing::Test, protected test::WriterFixture {};
 
 TEST_F(Graphic6PageImageWriterTest, WritesS70AndInterlacedS71AboveFourColours) {
   test::ConverterPlanes::indexPlane(*converter)[0][0] = 9;

@@ -43,6 +43,13 @@ struct ConverterFixture {
       std::make_unique<ImageConverter>(files, settings, pool);
 };
 
+// A converter for the tests of the writers, which set its results by hand
+// (ConverterPlanes), and a scratch folder for the files written for `base`.
+struct WriterFixture : ConverterFixture {
+  TempDir dir;
+  std::string base = dir.File("cat");
+};
+
 // Write access to a converter's results, for the tests of the writers and
 // the dialog, which set a conversion's result by hand.
 struct ConverterPlanes {
