@@ -4,19 +4,16 @@
 // The outputs go to a scratch folder; each is flushed to disk as in a real
 // run, so the times include the disk.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/run_program.h"
 #include "job/batch.h"
 #include "job/messages.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scratch_files.h"
 
 namespace pixolo {
 namespace {
@@ -27,30 +24,24 @@ constexpr int kBatchFiles = 50;
 class BatchFolder {
  public:
   BatchFolder() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pixolo-batch-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_ / "out");
+    std::filesystem::create_directory(outputDir());
     std::vector<std::string> paths;
     for (int n = 0; n < kBatchFiles; ++n) {
-      const std::string path = (folder_ / ("picture" + std::to_string(n) + ".bmp")).string();
+      const std::string path = File("picture" + std::to_string(n) + ".bmp");
       test::WritePicture(path, test::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight,
                               static_cast<uint32_t>(100 + n));
       paths.push_back(path);
     }
     files_.Assign(std::move(paths));
     // A small picture of 16 x 8 dots.
-    test::WritePicture((folder_ / "small.bmp").string(), test::PictureKind::kPhoto, 16, 8, 1);
-  }
-  ~BatchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    test::WritePicture(File("small.bmp"), test::PictureKind::kPhoto, 16, 8, 1);
   }
   const FileList& files() const { return files_; }
-  std::string outputDir() const { return (folder_ / "out").string(); }
-  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+  std::string outputDir() const { return folder_.File("out"); }
+  std::string File(const std::string& name) const { return folder_.File(name); }
 
  private:
-  std::filesystem::path folder_;
+  test::TempDir folder_;
   FileList files_;
 };
 
@@ -99,36 +90,18 @@ BENCHMARK_CAPTURE(BM_Batch, 16colours_tiles_carry, SixteenColoursTilesCarry())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-extern "C" char** environ;
-
-// One run of pixolo-convert with `args`, its output thrown away.
-bool RunProgram(std::vector<std::string> args) {
-  args.insert(args.begin(), PIXOLO_CONVERT_PATH);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The program's start-up alone (--version), and whole runs on one small and
 // one full-size picture: start-up should be a small part of a run.
 void BM_Program(benchmark::State& state, const char* what) {
   const std::string which = what;
-  std::vector<std::string> args;
-  if (which == "version") args = {"--version"};
-  if (which == "small_picture") args = {"-o", Folder().outputDir(), Folder().File("small.bmp")};
-  if (which == "full_size_picture") args = {"-o", Folder().outputDir(), Folder().files().Entry(0)};
+  std::vector<std::string> args = {PIXOLO_CONVERT_PATH};
+  if (which == "version") args.push_back("--version");
+  if (which == "small_picture") args.insert(args.end(), {"-o", Folder().outputDir(), Folder().File("small.bmp")});
+  if (which == "full_size_picture") {
+    args.insert(args.end(), {"-o", Folder().outputDir(), Folder().files().Entry(0)});
+  }
   for (auto _ : state) {
-    if (!RunProgram(args)) {
+    if (!bench::RunQuietly(args)) {
       state.SkipWithError("pixolo-convert failed");
       break;
     }

@@ -9,11 +9,9 @@
 // operator new, so a conversion should show 0); "passes" the first search's
 // pass count.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,6 +32,7 @@
 #include "engine/tile_fill.h"
 #include "files/scratch_pool.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/stage_planes.h"
 
 namespace pixolo {
@@ -42,22 +41,12 @@ namespace {
 // The photo-like test picture, written once into a scratch folder.
 class PictureFile {
  public:
-  PictureFile() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pixolo-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "photo.bmp").string();
-    test::WritePicture(path_, test::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, 7);
-  }
-  ~PictureFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  PictureFile() { test::WritePicture(path_, test::PictureKind::kPhoto, kPlaneWidth, kPlaneHeight, 7); }
   const std::string& path() const { return path_; }
 
  private:
-  std::filesystem::path folder_;
-  std::string path_;
+  test::TempDir folder_;
+  std::string path_ = folder_.File("photo.bmp");
 };
 
 const std::string& PicturePath() {

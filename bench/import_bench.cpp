@@ -4,24 +4,20 @@
 // loading of Qt included, beside ImageMagick's
 // `convert in.jpg -resize 512x424 out.bmp` where it is installed.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/run_program.h"
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
 #include "import/picture_decoder.h"
 #include "tests/import/picture_fixtures.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scratch_files.h"
 
 namespace pixolo {
 namespace {
@@ -30,29 +26,18 @@ namespace {
 class Photos {
  public:
   Photos() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pixolo-import-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
     const std::vector<uint8_t> bitmap = test::MakePicture(test::PictureKind::kPhoto, 4000, 3000, 11);
     const QImage photo = QImage::fromData(bitmap.data(), static_cast<int>(bitmap.size()), "BMP");
     jpeg_ = test::EncodeWithQt(photo, "jpeg", 90);
     png_ = test::EncodeWithQt(photo, "png");
-    Write(File("photo.jpg"), jpeg_);
-  }
-  ~Photos() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    test::WriteBytes(File("photo.jpg"), jpeg_);
   }
   const std::vector<uint8_t>& jpeg() const { return jpeg_; }
   const std::vector<uint8_t>& png() const { return png_; }
-  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+  std::string File(const std::string& name) const { return folder_.File(name); }
 
  private:
-  static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::filesystem::path folder_;
+  test::TempDir folder_;
   std::vector<uint8_t> jpeg_;
   std::vector<uint8_t> png_;
 };
@@ -94,32 +79,13 @@ void BM_ImportFitAndConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportFitAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-extern "C" char** environ;
-
-// One run of a program, its output thrown away; true when it exits with 0.
-bool Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // `pixolo-convert --resize fit` on the JPEG: read, imported through the
 // module, converted and its page images written, start-up included.
 void BM_ImportFitWholeRun(benchmark::State& state) {
   const std::vector<std::string> args = {PIXOLO_CONVERT_PATH, "--resize", "fit", "--progress", "no",
                                          Pictures().File("photo.jpg")};
   for (auto _ : state) {
-    if (!Run(args)) {
+    if (!bench::RunQuietly(args)) {
       state.SkipWithError("pixolo-convert --resize fit failed");
       break;
     }
@@ -130,7 +96,7 @@ BENCHMARK(BM_ImportFitWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 // ImageMagick's resize of the same JPEG to a bitmap, for comparison; skipped
 // when /usr/bin/convert is not ImageMagick's.
 void BM_ImageMagickResize(benchmark::State& state) {
-  const bool available = Run({"/usr/bin/convert", "-version"});
+  const bool available = bench::RunQuietly({"/usr/bin/convert", "-version"});
   if (!available) {
     state.SkipWithError("ImageMagick's convert is not installed");
     return;
@@ -138,7 +104,7 @@ void BM_ImageMagickResize(benchmark::State& state) {
   const std::vector<std::string> args = {"/usr/bin/convert", Pictures().File("photo.jpg"), "-resize",
                                          "512x424", Pictures().File("magick.bmp")};
   for (auto _ : state) {
-    if (!Run(args)) {
+    if (!bench::RunQuietly(args)) {
       state.SkipWithError("convert failed");
       break;
     }

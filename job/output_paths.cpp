@@ -20,12 +20,9 @@ std::string OutputBase(const std::string& entry, const OutputOptions& options) {
 }
 
 std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options) {
-  static const PageImageWriter kPageImages;
-  static const Graphic6PageImageWriter kGraphic6PageImages;
-  static const CheckBitmapWriter kCheckBitmap;
   // The GRAPHIC 6 writer names no file at four colours or fewer.
-  std::vector<const OutputWriter*> writers = {&kPageImages, &kGraphic6PageImages};
-  if (options.checkBitmap) writers.push_back(&kCheckBitmap);
+  std::vector<const OutputWriter*> writers = {&kPageImageWriter, &kGraphic6PageImageWriter};
+  if (options.checkBitmap) writers.push_back(&kCheckBitmapWriter);
   return writers;
 }
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/bitmap_header.h"
 
@@ -15,21 +17,11 @@ namespace {
 // The information header that fits in a 54-byte file header.
 constexpr int32_t kWrittenInfoHeaderSize = 40;
 
-}  // namespace
-
-std::string CheckBitmapPath(const std::string& base) {
-  const std::size_t slash = base.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return base.substr(0, nameStart) + "TEST_" + base.substr(nameStart) + ".bmp";
-}
-
-std::vector<std::string> CheckBitmapWriter::Paths(const std::string& base,
-                                                  const ConversionSettings&) const {
+std::vector<std::string> Paths(const std::string& base, const ConversionSettings&) {
   return {CheckBitmapPath(base)};
 }
 
-WriteResult CheckBitmapWriter::Stage(const ImageConverter& converter, const std::string& base,
-                                     StagedFiles& staged) const {
+WriteResult Stage(const ImageConverter& converter, const std::string& base, StagedFiles& staged) {
   const std::string path = CheckBitmapPath(base);
   const uint8_t* sourceHeader = converter.checkBitmap().data();
   const int32_t width = ReadInt32(sourceHeader + kWidthField);
@@ -65,5 +57,15 @@ WriteResult CheckBitmapWriter::Stage(const ImageConverter& converter, const std:
 
   return staged.Stage(path, file.data(), kBitmapHeaderSize + imageSize);
 }
+
+}  // namespace
+
+std::string CheckBitmapPath(const std::string& base) {
+  const std::size_t slash = base.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return base.substr(0, nameStart) + "TEST_" + base.substr(nameStart) + ".bmp";
+}
+
+const OutputWriter kCheckBitmapWriter{Paths, Stage};
 
 }  // namespace pixolo

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "outputs/output_writer.h"
 
@@ -13,17 +12,11 @@ namespace pixolo {
 // extension): "TEST_" goes in front of the name, after the last '/'.
 std::string CheckBitmapPath(const std::string& base);
 
-// The top-left W x h' dots of the preview, h' the picture height, doubled
-// without interlace. Its header is the source's (the converter's
-// CheckBitmap header) with the height, file size, information header size
-// (40) and image size of this file. The file is built apart from the
-// converter, which stays as it was.
-class CheckBitmapWriter final : public OutputWriter {
- public:
-  std::vector<std::string> Paths(const std::string& base,
-                                 const ConversionSettings& settings) const override;
-  WriteResult Stage(const ImageConverter& converter, const std::string& base,
-                    StagedFiles& staged) const override;
-};
+// CheckBitmapPath(base): the top-left W x h' dots of the preview, h' the
+// picture height, doubled without interlace. Its header is the source's (the
+// converter's CheckBitmap header) with the height, file size, information
+// header size (40) and image size of this file. The file is built apart from
+// the converter, which stays as it was.
+extern const OutputWriter kCheckBitmapWriter;
 
 }  // namespace pixolo

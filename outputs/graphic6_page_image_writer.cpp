@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/whole_file.h"
+#include "outputs/bsave_page.h"
 
 namespace pixolo {
 
@@ -11,7 +14,7 @@ namespace {
 
 constexpr int kPageLines = 212;
 constexpr int kLineBytes = kPlaneWidth / 2;
-constexpr int kPictureOffset = 7;
+constexpr int kPictureOffset = kBsaveHeaderSize;
 // Video address 0xFA80, where GRAPHIC 6 keeps the palette.
 constexpr int kPaletteOffset = kPictureOffset + 0xFA80;
 
@@ -23,11 +26,8 @@ static_assert(kPaletteOffset + 2 * kPaletteEntries == kGraphic6PageImageSize);
 
 void FillGraphic6PageImage(const IndexPlane& plane, const Palette& palette, int32_t colourCount,
                            int page, Graphic6PageImage& image) {
-  // BSAVE header: identifier, start 0x0000, end 0xFA9F, execution 0x0000.
   std::fill(image.begin(), image.end(), uint8_t{0});
-  image[0] = 0xFE;
-  image[3] = 0x9F;
-  image[4] = 0xFA;
+  WriteBsaveHeader(0xFA9F, image.data());
 
   for (int line = 0; line < kPageLines; ++line) {
     const uint8_t* row = plane[2 * line + page];
@@ -37,25 +37,19 @@ void FillGraphic6PageImage(const IndexPlane& plane, const Palette& palette, int3
     }
   }
 
-  // V9938 palette format: 0RRR0BBB, then 00000GGG. The entries from the
-  // colour count on stay black.
-  const int stored = std::clamp(colourCount, 0, kPaletteEntries);
-  for (int k = 0; k < stored; ++k) {
-    const auto& levels = palette[static_cast<std::size_t>(k)].levels;
-    image[kPaletteOffset + 2 * k] = static_cast<uint8_t>(levels[0] * 16 + levels[2]);
-    image[kPaletteOffset + 2 * k + 1] = static_cast<uint8_t>(levels[1]);
-  }
+  // The entries from the colour count on stay black.
+  WriteV9938Palette(palette, std::clamp(colourCount, 0, kPaletteEntries), image.data() + kPaletteOffset);
 }
 
-std::vector<std::string> Graphic6PageImageWriter::Paths(const std::string& base,
-                                                        const ConversionSettings& settings) const {
+namespace {
+
+std::vector<std::string> Paths(const std::string& base, const ConversionSettings& settings) {
   if (!WantsGraphic6PageImages(settings.colourCount)) return {};
   if (settings.interlace) return {base + ".S70", base + ".S71"};
   return {base + ".S70"};
 }
 
-WriteResult Graphic6PageImageWriter::Stage(const ImageConverter& converter,
-                                           const std::string& base, StagedFiles& staged) const {
+WriteResult Stage(const ImageConverter& converter, const std::string& base, StagedFiles& staged) {
   const std::vector<std::string> paths = Paths(base, converter.settings());
   if (paths.empty()) return {};
   // Two pages of 64 KB: on the heap, as the writer may run on a thread with
@@ -65,12 +59,11 @@ WriteResult Graphic6PageImageWriter::Stage(const ImageConverter& converter,
     FillGraphic6PageImage(converter.indexPlane(), converter.palette(), converter.settings().colourCount,
                           static_cast<int>(page), (*pages)[page]);
   }
-  for (std::size_t page = 0; page < paths.size(); ++page) {
-    const WriteResult result =
-        staged.Stage(paths[page], (*pages)[page].data(), kGraphic6PageImageSize);
-    if (!result.ok()) return result;
-  }
-  return {};
+  return StagePages(paths, *pages, staged);
 }
+
+}  // namespace
+
+const OutputWriter kGraphic6PageImageWriter{Paths, Stage};
 
 }  // namespace pixolo

@@ -7,8 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "outputs/output_writer.h"
 
@@ -32,12 +30,6 @@ void FillGraphic6PageImage(const IndexPlane& plane, const Palette& palette, int3
 // Above four colours, base + ".S70" (page 0) and, interlaced, base + ".S71"
 // (page 1); nothing at 2 to 4 colours. Both pages are built before either
 // is staged.
-class Graphic6PageImageWriter final : public OutputWriter {
- public:
-  std::vector<std::string> Paths(const std::string& base,
-                                 const ConversionSettings& settings) const override;
-  WriteResult Stage(const ImageConverter& converter, const std::string& base,
-                    StagedFiles& staged) const override;
-};
+extern const OutputWriter kGraphic6PageImageWriter;
 
 }  // namespace pixolo

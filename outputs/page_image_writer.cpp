@@ -2,6 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "outputs/bsave_page.h"
 
 namespace pixolo {
 
@@ -9,7 +13,7 @@ namespace {
 
 constexpr int kPageLines = 212;
 constexpr int kLineBytes = 128;
-constexpr int kPictureOffset = 7;
+constexpr int kPictureOffset = kBsaveHeaderSize;
 // Video address 0x7680, where GRAPHIC 5 keeps the palette.
 constexpr int kPaletteOffset = 30343;
 constexpr int kStoredPaletteEntries = 4;
@@ -24,10 +28,7 @@ uint8_t PackDots(const uint8_t* dots) {
 }
 
 void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
-  // BSAVE header: identifier, start 0x0000, end 0x7687, execution 0x0000.
-  page[0] = 0xFE;
-  page[3] = 0x87;
-  page[4] = 0x76;
+  WriteBsaveHeader(0x7687, page.data());
 
   for (int line = 0; line < kPageLines; ++line) {
     const uint8_t* row = converter.indexPlane()[2 * line + firstRow];
@@ -35,36 +36,26 @@ void FillPage(const ImageConverter& converter, int firstRow, PageBuffer& page) {
     for (int b = 0; b < kLineBytes; ++b) out[b] = PackDots(row + 4 * b);
   }
 
-  // V9938 palette format: 0RRR0BBB, then 00000GGG.
-  for (int k = 0; k < kStoredPaletteEntries; ++k) {
-    const auto& levels = converter.palette()[static_cast<std::size_t>(k)].levels;
-    page[kPaletteOffset + 2 * k] = static_cast<uint8_t>(levels[0] * 16 + levels[2]);
-    page[kPaletteOffset + 2 * k + 1] = static_cast<uint8_t>(levels[1]);
-  }
+  WriteV9938Palette(converter.palette(), kStoredPaletteEntries, page.data() + kPaletteOffset);
 }
 
-}  // namespace
-
-std::vector<std::string> PageImageWriter::Paths(const std::string& base,
-                                                const ConversionSettings& settings) const {
+std::vector<std::string> Paths(const std::string& base, const ConversionSettings& settings) {
   if (settings.interlace) return {base + ".S60", base + ".S61"};
   return {base + ".S60"};
 }
 
-WriteResult PageImageWriter::Stage(const ImageConverter& converter, const std::string& base,
-                                   StagedFiles& staged) const {
+WriteResult Stage(const ImageConverter& converter, const std::string& base, StagedFiles& staged) {
   static_assert(kPictureOffset + kPageLines * kLineBytes + 3200 == kPaletteOffset);
   static_assert(kPaletteOffset + 2 * kStoredPaletteEntries == kPageImageSize);
   std::array<PageBuffer, 2> pages{};
   FillPage(converter, 0, pages[0]);
   FillPage(converter, 1, pages[1]);
 
-  const std::vector<std::string> paths = Paths(base, converter.settings());
-  for (std::size_t page = 0; page < paths.size(); ++page) {
-    const WriteResult result = staged.Stage(paths[page], pages[page].data(), kPageImageSize);
-    if (!result.ok()) return result;
-  }
-  return {};
+  return StagePages(Paths(base, converter.settings()), pages, staged);
 }
+
+}  // namespace
+
+const OutputWriter kPageImageWriter{Paths, Stage};
 
 }  // namespace pixolo

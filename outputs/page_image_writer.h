@@ -2,9 +2,6 @@
 // video memory, ".S60" for the even lines and, interlaced, ".S61" for the odd.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "outputs/output_writer.h"
 
 namespace pixolo {
@@ -14,12 +11,6 @@ inline constexpr int kPageImageSize = 30351;
 // base + ".S60" and, when interlaced, base + ".S61", made from the
 // IndexPlane and the first four palette entries. Both pages are built before
 // either is staged, so the two files always come from the same conversion.
-class PageImageWriter final : public OutputWriter {
- public:
-  std::vector<std::string> Paths(const std::string& base,
-                                 const ConversionSettings& settings) const override;
-  WriteResult Stage(const ImageConverter& converter, const std::string& base,
-                    StagedFiles& staged) const override;
-};
+extern const OutputWriter kPageImageWriter;
 
 }  // namespace pixolo

@@ -20,7 +20,6 @@ using test::MakeBmp;
 using test::PutUint32;
 using test::ReadBytes;
 using test::Rgb;
-using test::TempDir;
 using test::WriteBytes;
 
 TEST(CheckBitmapPathTest, PutsTestInFrontOfTheNameAfterTheLastSlash) {
@@ -49,7 +48,7 @@ Rgb PreviewDot(int row, int column) {
 
 // A converter left as after a successful conversion: the CheckBitmap header
 // made from the source's, the preview painted.
-class CheckBitmapWriterTest : public ::testing::Test, protected test::ConverterFixture {
+class CheckBitmapWriterTest : public ::testing::Test, protected test::WriterFixture {
  protected:
   void Prepare(const std::vector<uint8_t>& source) {
     BitmapBuffer& check = test::ConverterPlanes::checkBitmap(*converter);
@@ -85,12 +84,9 @@ class CheckBitmapWriterTest : public ::testing::Test, protected test::ConverterF
   }
 
   FileError Write(const std::string& at) const {
-    return WriteOutput(CheckBitmapWriter(), *converter, at).error;
+    return WriteOutput(kCheckBitmapWriter, *converter, at).error;
   }
   FileError Write() const { return Write(base); }
-
-  TempDir dir;
-  std::string base = dir.File("cat");
 };
 
 TEST_F(CheckBitmapWriterTest, InterlacedKeepsHeightAndShowsTopLeftOfPreview) {

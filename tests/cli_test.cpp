@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/convert_program.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -30,96 +31,17 @@ using test::kCLocale;
 using test::Locale;
 using test::MakeBmp;
 using test::NamesIn;
+using test::Output;
 using test::ProgramEnvironment;
 using test::ReadBytes;
+using test::ReadText;
 using test::Rgb;
+using test::RunConvert;
+using test::RunResult;
 using test::TempDir;
 using test::WriteBytes;
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;  // exit status, -1 when the program did not exit normally
-  bool timedOut = false;  // killed at the deadline
-  std::string out;
-  std::string err;
-
-  std::vector<std::string> OutLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Where the program's standard output goes.
-enum class Output {
-  kCaught,  // a file, read into RunResult::out
-  kFull,    // /dev/full: every write fails
-  kClosed,  // no open descriptor
-};
-
-// Runs the program in `folder` with `args` under `locale`, catching its
-// output in files. A program still running after `deadline` is killed.
-RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
-                     std::chrono::milliseconds deadline = std::chrono::seconds(60),
-                     Output output = Output::kCaught, const Locale& locale = kCLocale) {
-  const fs::path outPath = folder.path() / ".stdout";
-  const fs::path errPath = folder.path() / ".stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (output == Output::kCaught) {
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
-  } else if (output == Output::kFull) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_addclose(&actions, 1);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
-  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  RunResult run;
-  pid_t pid = 0;
-  ProgramEnvironment environment(locale);
-  const int spawned =
-      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
-    return run;
-  }
-  int wait = 0;
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &wait, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
-    if (std::chrono::steady_clock::now() >= end) {
-      run.timedOut = true;
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    ::usleep(2000);
-  }
-  if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
-}
 
 // Runs the program in `folder` with `args` under `locale`, its standard
 // error a pseudo-terminal `columns` wide, or a pipe when `terminal` is

@@ -14,7 +14,6 @@ namespace pixolo {
 namespace {
 
 using test::ReadBytes;
-using test::TempDir;
 using test::WriteBytes;
 
 constexpr std::size_t kLine0 = 7;              // first picture byte
@@ -109,11 +108,7 @@ TEST_F(Graphic6PageImageTest, PaletteEntriesFromTheColourCountOnAreBlack) {
 }
 
 // The writer, through a converter whose results the test sets by hand.
-class Graphic6PageImageWriterTest : public ::testing::Test, protected test::ConverterFixture {
- protected:
-  TempDir dir;
-  std::string base = dir.File("cat");
-};
+class Graphic6PageImageWriterTest : public ::testing::Test, protected test::WriterFixture {};
 
 TEST_F(Graphic6PageImageWriterTest, WritesS70AndInterlacedS71AboveFourColours) {
   test::ConverterPlanes::indexPlane(*converter)[0][0] = 9;
@@ -131,7 +126,7 @@ TEST_F(Graphic6PageImageWriterTest, WritesS70AndInterlacedS71AboveFourColours) {
     WriteBytes(base + ".S71", old);
     settings.colourCount = k.colourCount;
     settings.interlace = k.interlace;
-    ASSERT_TRUE(WriteOutput(Graphic6PageImageWriter(), *converter, base).ok());
+    ASSERT_TRUE(WriteOutput(kGraphic6PageImageWriter, *converter, base).ok());
     const std::vector<uint8_t> even = ReadBytes(base + ".S70");
     const std::vector<uint8_t> odd = ReadBytes(base + ".S71");
     if (k.even) {
@@ -154,7 +149,7 @@ TEST_F(Graphic6PageImageWriterTest, OddPageThatCannotBeStagedIsReported) {
   // A folder of the page's name cannot be replaced by a file, even as root.
   std::filesystem::create_directory(base + ".S71");
   StagedFiles staged;
-  const WriteResult result = Graphic6PageImageWriter().Stage(*converter, base, staged);
+  const WriteResult result = kGraphic6PageImageWriter.Stage(*converter, base, staged);
   EXPECT_EQ(result.error, FileError::kCannotCreate);
   EXPECT_EQ(result.path, base + ".S71");
   staged.Discard();

@@ -14,24 +14,20 @@ namespace pixolo {
 namespace {
 
 using test::ReadBytes;
-using test::TempDir;
 using test::WriteBytes;
 
 constexpr std::size_t kLine0 = 7;         // first picture byte
 constexpr std::size_t kPaletteAt = 30343;  // video address 0x7680
 
 // A converter whose IndexPlane, palette and settings the tests set by hand.
-class PageImageWriterTest : public ::testing::Test, protected test::ConverterFixture {
+class PageImageWriterTest : public ::testing::Test, protected test::WriterFixture {
  protected:
   std::size_t LineByte(int line, int byte) const { return kLine0 + 128 * line + byte; }
   IndexPlane& Indices() { return test::ConverterPlanes::indexPlane(*converter); }
   void SetLevels(int entry, int r, int g, int b) {
     test::ConverterPlanes::palette(*converter)[entry].levels = {r, g, b};
   }
-  FileError Write() const { return WriteOutput(PageImageWriter(), *converter, base).error; }
-
-  TempDir dir;
-  std::string base = dir.File("cat");
+  FileError Write() const { return WriteOutput(kPageImageWriter, *converter, base).error; }
 };
 
 TEST_F(PageImageWriterTest, BlankPictureIsHeaderZerosAndBlackPalette) {

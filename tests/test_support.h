@@ -1,8 +1,8 @@
 // Small fixtures shared by the tests: a converter ready to use, bitmaps built
 // from a few numbers (tests/support/bitmap_file.h), planes for running stages
 // on their own (tests/support/stage_planes.h), a scratch folder that cleans
-// up after itself, an allocator that records, and a child process to run a
-// risky step in.
+// up after itself (tests/support/scratch_files.h), an allocator that
+// records, and a child process to run a risky step in.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "tests/support/bitmap_file.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/stage_planes.h"
 
 namespace pixolo {
@@ -42,6 +43,13 @@ struct ConverterFixture {
       std::make_unique<ImageConverter>(files, settings, pool);
 };
 
+// A converter for the tests of the writers, which set its results by hand
+// (ConverterPlanes), and a scratch folder for the files written for `base`.
+struct WriterFixture : ConverterFixture {
+  TempDir dir;
+  std::string base = dir.File("cat");
+};
+
 // Write access to a converter's results, for the tests of the writers and
 // the dialog, which set a conversion's result by hand.
 struct ConverterPlanes {
@@ -60,45 +68,8 @@ std::vector<VectorLevel> RunnableLevels();
 // so that a level left out shows.
 std::string MissingLevels();
 
-// A fresh folder below the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);
-
 // The names in `folder`, hidden ones (temporary files) included, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);
-
-// The locale variables a program that a test runs gets, "NAME=value" each.
-using Locale = std::vector<std::string>;
-// The C locale: the program's own texts (English usage, Japanese messages)
-// and the system's in English, whatever the machine's settings.
-inline const Locale kCLocale = {"LC_ALL=C"};
-
-// The environment of a program that a test runs: the test's own, with its
-// locale variables (LANGUAGE, LANG, LC_*) replaced by `locale`.
-class ProgramEnvironment {
- public:
-  explicit ProgramEnvironment(const Locale& locale = kCLocale);
-  // For posix_spawn and execve.
-  char** get() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> entries_;
-  std::vector<char*> pointers_;
-};
 
 // A block allocator for a ScratchPool that records what it is asked and
 // given back, and can refuse sizes or act at each request (the reader asks

@@ -103,7 +103,7 @@ TEST_P(TiledConversion, GreyHalfFollowsTheMiddlePattern) {
   }
 
   const std::string base = dir.File("grey");
-  ASSERT_EQ(WriteOutput(PageImageWriter(), *converter, base).error, FileError::kNone);
+  ASSERT_EQ(WriteOutput(kPageImageWriter, *converter, base).error, FileError::kNone);
   const std::vector<std::vector<std::vector<uint8_t>>> pages = {c.page0, c.page1};
   const char* const extensions[] = {".S60", ".S61"};
   for (int page = 0; page < 2; ++page) {

@@ -11,30 +11,23 @@
 // One converter lives for the whole process, as in the dialog, and converts
 // file 0 of its list again and again. Besides the sanitizers, a few
 // properties of the result are checked; a failing one aborts.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "outputs/check_bitmap_writer.h"
 #include "outputs/page_image_writer.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 using namespace pixolo;
+using fuzz::Fail;
 
 struct Session {
-  std::string folder;
   std::string source;
   std::string outputBase;
   int sourceFd = -1;
@@ -50,17 +43,6 @@ int32_t ColourCountFor(uint8_t selector) {
   if (selector < 240) return 2 + selector % 3;
   if (selector < 252) return 5 + (selector - 240);
   return 4;
-}
-
-void Fail(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "convert_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-void RemoveFolder() {
-  if (session == nullptr) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(session->folder, ignored);
 }
 
 // A refusal names one loader rule, and a file error exactly when the file
@@ -117,20 +99,13 @@ void CheckRefused(const ImageConverter& c) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   session = new Session;
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  std::string pattern = (base / "pixolo-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder", pattern);
-  session->folder = pattern;
-  session->source = session->folder + "/source.bmp";
-  session->outputBase = session->folder + "/source";
-  session->sourceFd = ::open(session->source.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (session->sourceFd < 0) Fail("cannot make the source file", session->source);
+  const std::string folder = fuzz::MakeScratchFolder("convert-fuzz");
+  session->source = folder + "/source.bmp";
+  session->outputBase = folder + "/source";
+  session->sourceFd = fuzz::CreateFile(session->source);
   session->files.Assign({session->source});
   session->converter =
       std::make_unique<ImageConverter>(session->files, session->settings, session->pool);
-  std::atexit(RemoveFolder);
   return 0;
 }
 
@@ -150,13 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.settings.colourCount = ColourCountFor(data[1]);
 
   // The same file is rewritten in place for every input.
-  if (::ftruncate(s.sourceFd, static_cast<off_t>(length)) != 0) Fail("cannot size the source");
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t put = ::pwrite(s.sourceFd, body + done, length - done, static_cast<off_t>(done));
-    if (put <= 0) Fail("cannot write the source");
-    done += static_cast<size_t>(put);
-  }
+  fuzz::RewriteFile(s.sourceFd, body, length);
 
   ImageConverter& converter = *s.converter;
   const LoadResult result = converter.Convert(0);
@@ -172,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.pool.Release();
 
   if (result.ok() && writeOutputs) {
-    const WriteResult pages = WriteOutput(PageImageWriter(), converter, s.outputBase);
+    const WriteResult pages = WriteOutput(kPageImageWriter, converter, s.outputBase);
     if (!pages.ok()) Fail("page images not written", pages.path);
-    const WriteResult check = WriteOutput(CheckBitmapWriter(), converter, s.outputBase);
+    const WriteResult check = WriteOutput(kCheckBitmapWriter, converter, s.outputBase);
     if (!check.ok()) Fail("check bitmap not written", check.path);
   }
   return 0;

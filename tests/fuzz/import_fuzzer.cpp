@@ -11,42 +11,27 @@
 // input and to what the import allocates.
 #include <QImage>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <memory>
+#include <vector>
 
-#include "engine/planes.h"
-#include "engine/source_loader.h"
+#include "engine/bitmap_header.h"
 #include "import/picture_decoder.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/import/picture_fixtures.h"
 
 namespace {
 
 using namespace pixolo;
+using namespace pixolo::bitmap_header;
+using fuzz::Fail;
 
-// The planes the loader unpacks an imported bitmap into (about 5 MB).
-struct Session {
-  PictureSize size;
-  WorkGrid workGrid{};
-  BitmapBuffer previewBitmap{};
-  BitmapBuffer checkBitmap{};
-};
-
-Session* session = nullptr;
-
-void Fail(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "import_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-uint32_t Read32(const std::vector<uint8_t>& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
+// The planes the loader fills, for the whole process.
+fuzz::LoaderPlanes* planes = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  session = new Session;
+  planes = new fuzz::LoaderPlanes;
   // The decoders' plugins load on first use and stay: load them before the
   // first input, so that what they keep is not taken for a leak of it.
   QImage sample(8, 8, QImage::Format_ARGB32);
@@ -60,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const int32_t interlace = data[0] & 1;
+  const bool interlace = (data[0] & 1) != 0;
   const ResizeMode mode = data[0] & 2 ? ResizeMode::kFill : ResizeMode::kFit;
   const ImportedBitmap imported = DecodeAndFitPicture(data + 1, size - 1, mode, interlace);
 
@@ -73,22 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::vector<uint8_t>& file = imported.file;
-  if (file.size() < 54) Fail("bitmap shorter than its header");
-  const uint32_t width = Read32(file, 18), lines = Read32(file, 22);
+  if (file.size() < static_cast<std::size_t>(kBitmapHeaderSize)) Fail("bitmap shorter than its header");
+  const uint32_t width = ReadUint32(file.data() + kWidthField);
+  const uint32_t lines = ReadUint32(file.data() + kHeightField);
   const uint32_t maxLines = interlace ? 424 : 212;
   if (width < 8 || width > 512 || width % 4 != 0 || lines < 8 || lines > maxLines) {
     Fail("bitmap of impossible size");
   }
   if (mode == ResizeMode::kFill && (width != 512 || lines != maxLines)) Fail("fill short of the screen");
-  if (file.size() != 54 + width * lines * 3 || Read32(file, 2) != file.size()) Fail("bitmap size wrong");
+  if (file.size() != kBitmapHeaderSize + width * lines * 3 ||
+      ReadUint32(file.data() + kFileSizeField) != file.size()) {
+    Fail("bitmap size wrong");
+  }
 
-  Session& s = *session;
-  if (!UnpackSource(file.data(), static_cast<int32_t>(file.size()), interlace != 0, s.size, s.workGrid,
-                    s.previewBitmap, s.checkBitmap)
-           .ok()) {
+  if (!planes->Unpack(file.data(), static_cast<int32_t>(file.size()), interlace).ok()) {
     Fail("the loader refused an imported bitmap");
   }
-  if (s.size.width != static_cast<int32_t>(width) || s.size.height != static_cast<int32_t>(lines)) {
+  if (planes->size.width != static_cast<int32_t>(width) || planes->size.height != static_cast<int32_t>(lines)) {
     Fail("the loader took another size");
   }
   return 0;

@@ -13,29 +13,27 @@
 // Each outcome is checked against the rules worked out again from the bytes:
 // the result code, and for an accepted picture its size, every unpacked dot and
 // the two bitmap headers. A difference aborts.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "engine/bitmap_header.h"
 #include "engine/planes.h"
 #include "engine/source_loader.h"
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 using namespace pixolo;
 using namespace pixolo::bitmap_header;
+using fuzz::Fail;
+using fuzz::LoaderPlanes;
 
 // What the loader finds under a name.
 enum class Finds {
@@ -60,34 +58,15 @@ constexpr Name kNames[] = {
 };
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 
-// The planes the loader fills (about 5 MB).
-struct Planes {
-  PictureSize size;
-  WorkGrid workGrid{};
-  BitmapBuffer previewBitmap{};
-  BitmapBuffer checkBitmap{};
-};
-
 struct Session {
   std::string folder;
   std::string paths[kNameCount];  // the folder and each of kNames
   int sourceFd = -1;
   ScratchPool pool;
-  std::unique_ptr<Planes> planes = std::make_unique<Planes>();
+  std::unique_ptr<LoaderPlanes> planes = std::make_unique<LoaderPlanes>();
 };
 
 Session* session = nullptr;
-
-void Fail(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "load_fuzzer: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-void RemoveFolder() {
-  if (session == nullptr) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(session->folder, ignored);
-}
 
 // The result the rules give for a source file of these bytes, LoadError::kNone
 // when the picture is accepted.
@@ -110,7 +89,7 @@ LoadResult Expected(const uint8_t* bytes, size_t length, bool interlace) {
 }
 
 // An accepted picture: its size, every dot and the two headers.
-void CheckAccepted(const Planes& c, const uint8_t* bytes) {
+void CheckAccepted(const LoaderPlanes& c, const uint8_t* bytes) {
   const int32_t w = ReadInt32(bytes + kWidthField);
   const int32_t h = ReadInt32(bytes + kHeightField);
   if (c.size.width != w || c.size.height != h) Fail("accepted size differs from the header");
@@ -141,20 +120,10 @@ void CheckAccepted(const Planes& c, const uint8_t* bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   session = new Session;
-  // A folder in memory where there is one: the file is written and read
-  // for every input.
-  std::error_code error;
-  std::filesystem::path base = "/dev/shm";
-  if (!std::filesystem::is_directory(base, error)) base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  std::string pattern = (base / "pixolo-load-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder", pattern);
-  session->folder = pattern;
+  session->folder = fuzz::MakeScratchFolder("load-fuzz");
   for (int i = 0; i < kNameCount; ++i) session->paths[i] = session->folder + "/" + kNames[i].entry;
-  std::atexit(RemoveFolder);
   const std::string source = session->folder + "/source.bmp";
-  session->sourceFd = ::open(source.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (session->sourceFd < 0) Fail("cannot make the source file", source);
+  session->sourceFd = fuzz::CreateFile(source);
   // Every other spelling of the source is the same file.
   for (const char* other : {"source.BMP", "source.bMp"}) {
     if (::link(source.c_str(), (session->folder + "/" + other).c_str()) != 0) Fail("cannot link", other);
@@ -172,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Name& name = kNames[nameIndex];
   const uint8_t* body = data + 1;
   const size_t length = size - 1;
-  Planes& p = *s.planes;
+  LoaderPlanes& p = *s.planes;
 
   LoadResult expected = Expected(body, length, interlace);
   LoadResult loaded;
@@ -181,19 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // read past its end is caught.
     std::unique_ptr<uint8_t[]> block(new uint8_t[length]);
     if (length > 0) std::memcpy(block.get(), body, length);
-    loaded = UnpackSource(block.get(), static_cast<int32_t>(length), interlace, p.size, p.workGrid,
-                          p.previewBitmap, p.checkBitmap);
+    loaded = p.Unpack(block.get(), static_cast<int32_t>(length), interlace);
     // The reader refuses an empty file before the rules see it.
     if (length == 0) expected = LoadError::kUnsupportedFormat;
   } else {
     // The same file is rewritten in place for every input.
-    if (::ftruncate(s.sourceFd, static_cast<off_t>(length)) != 0) Fail("cannot size the source");
-    size_t done = 0;
-    while (done < length) {
-      const ssize_t put = ::pwrite(s.sourceFd, body + done, length - done, static_cast<off_t>(done));
-      if (put <= 0) Fail("cannot write the source");
-      done += static_cast<size_t>(put);
-    }
+    fuzz::RewriteFile(s.sourceFd, body, length);
     if (name.finds == Finds::kNotBmp) expected = LoadError::kNotBmp;
     if (name.finds == Finds::kMissing) expected = FileError::kNotFound;
     if (name.finds == Finds::kUnreadable) expected = FileError::kCannotOpen;

@@ -87,12 +87,7 @@ int main(int argc, char** argv) {
   Seed("tiff-alpha", kFitSingle, EncodeWithQt(picture, "tiff"));
   Seed("tiff-palette", kFit, EncodeWithQt(opaque.convertToFormat(QImage::Format_Indexed8), "tiff"));
 
-  for (BmpVariant variant :
-       {BmpVariant::kBits1, BmpVariant::kBits4, BmpVariant::kBits8, BmpVariant::kRle4,
-        BmpVariant::kRle8, BmpVariant::kBits16Rgb555, BmpVariant::kBits16Bitfields565,
-        BmpVariant::kBits24, BmpVariant::kBits24TopDown, BmpVariant::kBits24CoreHeader,
-        BmpVariant::kBits24V5Header, BmpVariant::kBits32, BmpVariant::kBits32V4Alpha,
-        BmpVariant::kBits32V5Alpha}) {
+  for (BmpVariant variant : kBmpVariants) {
     std::string name = std::string("bmp-") + BmpVariantName(variant);
     for (char& c : name) c = c == ' ' ? '-' : c;
     Seed(name, written % 2 ? kFit : kFill, MakeBmp(picture, variant));

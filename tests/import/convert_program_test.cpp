@@ -2,20 +2,15 @@
 // the same files as ever, imported pictures are named from their own names,
 // and a picture that cannot be read ends the run with one message and no
 // output.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/import/picture_fixtures.h"
+#include "tests/support/convert_program.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -25,56 +20,10 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::NamesIn;
 using test::ReadBytes;
+using test::RunConvert;
+using test::RunResult;
 using test::TempDir;
 using test::WriteBytes;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the program in `folder` with `args` under the C locale; its output is
-// caught in files that are removed again.
-RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args) {
-  const fs::path outPath = folder.path() / ".stdout";
-  const fs::path errPath = folder.path() / ".stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
-  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  RunResult run;
-  pid_t pid = 0;
-  test::ProgramEnvironment environment;
-  const int spawned =
-      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
-    return run;
-  }
-  int wait = 0;
-  while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
-}
 
 const QRgb kColours[4] = {qRgb(220, 30, 30), qRgb(30, 200, 60), qRgb(40, 60, 210),
                           qRgb(240, 240, 240)};

@@ -6,11 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
-#include <unistd.h>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include "engine/image_converter.h"
@@ -20,61 +16,21 @@
 #include "import/fitted_geometry.h"
 #include "import/picture_decoder.h"
 #include "tests/import/picture_fixtures.h"
+#include "tests/test_support.h"
 
 namespace pixolo::test {
 namespace {
-
-struct Converter {
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter = std::make_unique<ImageConverter>(files, settings, pool);
-};
-
-class Folder {
- public:
-  Folder() {
-    path_ = std::filesystem::temp_directory_path() / ("pixolo-import-test-" + std::to_string(::getpid()) + "-" +
-                                                      std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
-};
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-uint32_t Field(const uint8_t* bytes, int offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes + offset, 4);
-  return value;
-}
 
 TEST(ConvertBytesTest, ConvertsAsTheSameFileReadFromDisk) {
   const QRgb colours[4] = {qRgb(220, 30, 30), qRgb(30, 200, 60), qRgb(40, 60, 210), qRgb(240, 240, 240)};
   QImage picture = QuadrantPicture(100, 60, colours, QImage::Format_RGB32);
   for (int x = 0; x < 100; ++x) picture.setPixel(x, x % 60, qRgb(x * 2, 255 - x, x));
   const Bytes file = MakeBmp(picture, BmpVariant::kBits24);
-  Folder folder;
-  WriteFile(folder.File("picture.bmp"), file);
+  TempDir folder;
+  WriteBytes(folder.File("picture.bmp"), file);
 
   for (const int interlace : {1, 0}) {
-    Converter fromDisk, fromMemory;
+    ConverterFixture fromDisk, fromMemory;
     fromDisk.settings.interlace = fromMemory.settings.interlace = interlace;
     fromDisk.settings.tiles = fromMemory.settings.tiles = 1;
     fromDisk.files.Assign({folder.File("picture.bmp")});
@@ -91,7 +47,7 @@ TEST(ConvertBytesTest, ConvertsAsTheSameFileReadFromDisk) {
 }
 
 TEST(ConvertBytesTest, RefusesAsTheLoaderDoes) {
-  Converter c;
+  ConverterFixture c;
   const Bytes shortFile(20, 0);
   EXPECT_EQ(c.converter->ConvertBytes(shortFile.data(), 20), LoadError::kUnsupportedFormat);
   const QRgb grey[4] = {qRgb(9, 9, 9), qRgb(9, 9, 9), qRgb(9, 9, 9), qRgb(9, 9, 9)};
@@ -111,22 +67,22 @@ TEST(ImportedConversionTest, CheckBitmapDescribesTheFittedPicture) {
     SCOPED_TRACE(interlace);
     const ImportedBitmap imported = DecodeAndFitPicture(jpeg.data(), jpeg.size(), ResizeMode::kFit, interlace);
     ASSERT_EQ(imported.error, ImportError::kNone);
-    Converter c;
+    ConverterFixture c;
     c.settings.interlace = interlace;
     ASSERT_EQ(c.converter->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size())), LoadError::kNone);
     const int32_t lines = interlace ? 384 : 192;
     EXPECT_EQ(c.converter->width(), 512);
     EXPECT_EQ(c.converter->height(), lines);
 
-    Folder folder;
-    ASSERT_TRUE(WriteOutput(CheckBitmapWriter(), *c.converter, folder.File("photo")).ok());
-    const Bytes check = ReadFile(folder.File("TEST_photo.bmp"));
+    TempDir folder;
+    ASSERT_TRUE(WriteOutput(kCheckBitmapWriter, *c.converter, folder.File("photo")).ok());
+    const Bytes check = ReadBytes(folder.File("TEST_photo.bmp"));
     ASSERT_GE(check.size(), 54u);
     const int32_t shownLines = interlace ? lines : 2 * lines;  // lines shown twice without interlace
-    EXPECT_EQ(Field(check.data(), 18), 512u);
-    EXPECT_EQ(Field(check.data(), 22), static_cast<uint32_t>(shownLines));
+    EXPECT_EQ(GetUint32(check, 18), 512u);
+    EXPECT_EQ(GetUint32(check, 22), static_cast<uint32_t>(shownLines));
     EXPECT_EQ(check[28], 24);
-    EXPECT_EQ(Field(check.data(), 30), 0u);
+    EXPECT_EQ(GetUint32(check, 30), 0u);
     EXPECT_EQ(check.size(), 54u + 512u * 3 * static_cast<uint32_t>(shownLines));
   }
 }
@@ -135,8 +91,8 @@ TEST(ImportedConversionTest, CheckBitmapDescribesTheFittedPicture) {
 // back from the page images: interlaced, .S60 holds the even lines and .S61
 // the odd ones; not interlaced, each line of .S60 is two units tall.
 std::vector<std::vector<int>> ScreenFromPages(const std::string& base, int interlace) {
-  const Bytes even = ReadFile(base + ".S60");
-  const Bytes odd = interlace ? ReadFile(base + ".S61") : even;
+  const Bytes even = ReadBytes(base + ".S60");
+  const Bytes odd = interlace ? ReadBytes(base + ".S61") : even;
   std::vector<std::vector<int>> screen(424, std::vector<int>(512));
   for (int row = 0; row < 424; ++row) {
     const Bytes& page = interlace ? (row % 2 ? odd : even) : even;
@@ -174,12 +130,12 @@ TEST_P(DiscTest, StaysRound) {
   const ImportedBitmap imported = DecodeAndFitPicture(png.data(), png.size(), c.mode, c.interlace);
   ASSERT_EQ(imported.error, ImportError::kNone);
 
-  Converter converter;
+  ConverterFixture converter;
   converter.settings.interlace = c.interlace;
   converter.settings.colourCount = 2;
   ASSERT_EQ(converter.converter->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size())), LoadError::kNone);
-  Folder folder;
-  ASSERT_TRUE(WriteOutput(PageImageWriter(), *converter.converter, folder.File("disc")).ok());
+  TempDir folder;
+  ASSERT_TRUE(WriteOutput(kPageImageWriter, *converter.converter, folder.File("disc")).ok());
   const auto screen = ScreenFromPages(folder.File("disc"), c.interlace);
 
   // Entry 0 is black: the disc is every unit of another index.

@@ -90,8 +90,8 @@ TEST_F(ImportedJobTest, WritesTheConvertedImportUnderThePictureName) {
                       ->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()))
                       .ok());
       const std::string base = dir.File("by-hand");
-      ASSERT_TRUE(WriteOutput(PageImageWriter(), *worker.converter, base).ok());
-      ASSERT_TRUE(WriteOutput(CheckBitmapWriter(), *worker.converter, base).ok());
+      ASSERT_TRUE(WriteOutput(kPageImageWriter, *worker.converter, base).ok());
+      ASSERT_TRUE(WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
       EXPECT_EQ(ReadBytes(dir.File("photo.S60")), ReadBytes(base + ".S60"));
       if (interlace) {
         EXPECT_EQ(ReadBytes(dir.File("photo.S61")), ReadBytes(base + ".S61"));

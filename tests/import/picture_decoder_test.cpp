@@ -108,12 +108,7 @@ std::vector<FormatCase> FormatCases() {
       {"TIFF grey", [] { return QtFile(kGreys, QImage::Format_Grayscale8, "tiff"); }, kGreys, 0},
       {"TIFF 16-bit", [] { return QtFile(kColours, QImage::Format_RGBA64, "tiff"); }, kColours, 0},
   };
-  for (BmpVariant variant :
-       {BmpVariant::kBits1, BmpVariant::kBits4, BmpVariant::kBits8, BmpVariant::kRle4,
-        BmpVariant::kRle8, BmpVariant::kBits16Rgb555, BmpVariant::kBits16Bitfields565,
-        BmpVariant::kBits24, BmpVariant::kBits24TopDown, BmpVariant::kBits24CoreHeader,
-        BmpVariant::kBits24V5Header, BmpVariant::kBits32, BmpVariant::kBits32V4Alpha,
-        BmpVariant::kBits32V5Alpha}) {
+  for (BmpVariant variant : kBmpVariants) {
     const bool twoTone = variant == BmpVariant::kBits1;
     const bool sixteen = variant == BmpVariant::kBits16Rgb555 || variant == BmpVariant::kBits16Bitfields565;
     const QRgb* colours = twoTone ? kTwoTone : kColours;

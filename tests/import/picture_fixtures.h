@@ -40,6 +40,14 @@ enum class BmpVariant {
   kBits24, kBits24TopDown, kBits24CoreHeader, kBits24V5Header,
   kBits32, kBits32V4Alpha, kBits32V5Alpha,
 };
+// Every variant, in the order above.
+inline constexpr BmpVariant kBmpVariants[] = {
+    BmpVariant::kBits1, BmpVariant::kBits4, BmpVariant::kBits8, BmpVariant::kRle4,
+    BmpVariant::kRle8, BmpVariant::kBits16Rgb555, BmpVariant::kBits16Bitfields565,
+    BmpVariant::kBits24, BmpVariant::kBits24TopDown, BmpVariant::kBits24CoreHeader,
+    BmpVariant::kBits24V5Header, BmpVariant::kBits32, BmpVariant::kBits32V4Alpha,
+    BmpVariant::kBits32V5Alpha,
+};
 const char* BmpVariantName(BmpVariant variant);
 // A bitmap file of the picture. Palette variants take its first 2, 16 or
 // 256 distinct colours; 16-bit variants keep the top 5 (6 for green) bits.

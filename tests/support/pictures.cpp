@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 
 #include "tests/support/bitmap_file.h"
+#include "tests/support/scratch_files.h"
 
 namespace pixolo::test {
 
@@ -118,9 +118,7 @@ std::vector<uint8_t> MakePicture(PictureKind kind, int32_t width, int32_t height
 
 void WritePicture(const std::string& path, PictureKind kind, int32_t width, int32_t height,
                   uint32_t seed) {
-  const std::vector<uint8_t> bytes = MakePicture(kind, width, height, seed);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, MakePicture(kind, width, height, seed));
 }
 
 }  // namespace pixolo::test

@@ -1,0 +1,14 @@
+// Whole runs of a program, for the benchmarks that time them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pixolo::bench {
+
+// Runs the program at the path args[0] with the arguments after it, its
+// standard output and error thrown away, and waits for it; true when it
+// exits with status 0.
+bool RunQuietly(std::vector<std::string> args);
+
+}  // namespace pixolo::bench

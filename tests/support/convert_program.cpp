@@ -1,0 +1,93 @@
+#include "tests/support/convert_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <string_view>
+
+extern char** environ;
+
+namespace pixolo::test {
+
+ProgramEnvironment::ProgramEnvironment(const Locale& locale) {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    if (name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_")) continue;
+    entries_.emplace_back(text);
+  }
+  entries_.insert(entries_.end(), locale.begin(), locale.end());
+  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+}
+
+std::vector<std::string> RunResult::OutLines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
+                     std::chrono::milliseconds deadline, Output output, const Locale& locale) {
+  const std::filesystem::path outPath = folder.path() / ".stdout";
+  const std::filesystem::path errPath = folder.path() / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (output == Output::kCaught) {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
+  } else if (output == Output::kFull) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
+  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  RunResult run;
+  pid_t pid = 0;
+  ProgramEnvironment environment(locale);
+  const int spawned =
+      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
+    return run;
+  }
+  int wait = 0;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &wait, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= end) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::usleep(2000);
+  }
+  if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return run;
+}
+
+}  // namespace pixolo::test

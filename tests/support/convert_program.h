@@ -1,0 +1,56 @@
+// Runs of the terminal converter pixolo-convert as a program, for its tests.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_files.h"
+
+namespace pixolo::test {
+
+// The locale variables a program that a test runs gets, "NAME=value" each.
+using Locale = std::vector<std::string>;
+// The C locale: the program's own texts (English usage, Japanese messages)
+// and the system's in English, whatever the machine's settings.
+inline const Locale kCLocale = {"LC_ALL=C"};
+
+// The environment of a program that a test runs: the test's own, with its
+// locale variables (LANGUAGE, LANG, LC_*) replaced by `locale`.
+class ProgramEnvironment {
+ public:
+  explicit ProgramEnvironment(const Locale& locale = kCLocale);
+  // For posix_spawn and execve.
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+
+struct RunResult {
+  int status = -1;        // exit status, -1 when the program did not exit normally
+  bool timedOut = false;  // killed at the deadline
+  std::string out;
+  std::string err;
+
+  std::vector<std::string> OutLines() const;
+};
+
+// Where the program's standard output goes.
+enum class Output {
+  kCaught,  // a file, read into RunResult::out
+  kFull,    // /dev/full: every write fails
+  kClosed,  // no open descriptor
+};
+
+// Runs pixolo-convert in `folder` with `args` under `locale`, catching its
+// output in files of the folder that are removed again. A program still
+// running after `deadline` is killed. A program that cannot be started fails
+// the test.
+RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(60),
+                     Output output = Output::kCaught, const Locale& locale = kCLocale);
+
+}  // namespace pixolo::test
