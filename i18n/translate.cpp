@@ -47,6 +47,13 @@ void Use(const std::string& language, std::optional<Catalogue> catalogue) {
   currentLanguage = language;
 }
 
+// The translation of `msgid` in the catalogue in use; nullptr when there is
+// no catalogue or it has none.
+const char* Lookup(std::string_view msgid) {
+  const Catalogue* catalogue = current.load(std::memory_order_acquire);
+  return catalogue != nullptr ? catalogue->Find(msgid) : nullptr;
+}
+
 }  // namespace
 
 std::string Initialise() {
@@ -90,16 +97,12 @@ std::string FindCatalogue(const std::string& language) {
 }
 
 const char* Translate(const char* msgid) {
-  const Catalogue* catalogue = current.load(std::memory_order_acquire);
-  if (catalogue == nullptr) return msgid;
-  const char* translation = catalogue->Find(msgid);
+  const char* translation = Lookup(msgid);
   return translation != nullptr ? translation : msgid;
 }
 
 std::string Translate(const std::string& msgid) {
-  const Catalogue* catalogue = current.load(std::memory_order_acquire);
-  if (catalogue == nullptr) return msgid;
-  const char* translation = catalogue->Find(msgid);
+  const char* translation = Lookup(msgid);
   return translation != nullptr ? std::string(translation) : msgid;
 }
 
