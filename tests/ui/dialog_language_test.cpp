@@ -144,6 +144,15 @@ bool HasTooltip(qsizetype index) {
   }
 }
 
+// This test's environment with the language given by LANG alone: LANGUAGE,
+// LC_ALL and LC_MESSAGES unset, and LANG too when `lang` is empty.
+QProcessEnvironment EnvironmentWithLang(const QString& lang) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) environment.remove(name);
+  if (!lang.isEmpty()) environment.insert("LANG", lang);
+  return environment;
+}
+
 QStringList JapaneseTooltips() {
   QStringList texts;
   for (const auto& tooltip : pixolo::resources::kGroupTooltips) texts << QString::fromUtf8(tooltip.text);
@@ -188,11 +197,8 @@ class DialogLanguageTest : public QObject {
     QFETCH(QString, help);
     QFETCH(QString, tryHelp);
     QFETCH(QString, noDisplay);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
-      environment.remove(name);
-    }
-    environment.insert("LANG", lang);
+    QProcessEnvironment environment = EnvironmentWithLang(lang);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) environment.remove(name);
     environment.insert("QT_QPA_PLATFORM", "");
     auto run = [&](const QStringList& args, int exitCode) {
       QProcess program;
@@ -253,9 +259,7 @@ class DialogLanguageTest : public QObject {
     QFETCH(QString, ok);
     QFETCH(QString, qtCancel);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) environment.remove(name);
-    if (!lang.isEmpty()) environment.insert("LANG", lang);
+    QProcessEnvironment environment = EnvironmentWithLang(lang);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess child;
     child.setProcessEnvironment(environment);
