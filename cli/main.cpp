@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/output_check.h"
 #include "cli/progress.h"
+#include "files/quoted_file_name.h"
 #include "i18n/translate.h"
 #include "job/batch.h"
 #include "job/messages.h"
@@ -76,9 +78,7 @@ int UsageError(const std::string& error) {
   return kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using pixolo::cli::CommandLine;
   namespace job = pixolo::job;
 
@@ -102,15 +102,14 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kConvert:
       break;
   }
-  const std::string outputProblem = pixolo::cli::CheckOutputs(line.files, line.options);
-  if (!outputProblem.empty()) return UsageError(outputProblem);
-
   pixolo::FileList files;
   files.Assign(line.files);
+  const std::string outputProblem = pixolo::cli::CheckOutputs(files, line.options);
+  if (!outputProblem.empty()) return UsageError(outputProblem);
   std::optional<pixolo::cli::ProgressLine> progress;
   if (pixolo::cli::ProgressWanted(line.options.progress, STDERR_FILENO, line.files.size())) {
     progress.emplace(STDERR_FILENO, files.count());
-    progress->Show(0, files.Entry(0));
+    progress->Show(0, pixolo::QuotedFileName(files.Entry(0)));
   }
   // Lines on standard output cross the progress line only when both go to
   // a terminal.
@@ -118,11 +117,13 @@ int main(int argc, char** argv) {
 
   const job::BatchResult outcome =
       job::RunBatch(files, line.options, [&](int32_t index, const job::FileReport& report) {
-        const std::string& name = files.Entry(index);
+        const std::string name = pixolo::QuotedFileName(files.Entry(index));
         if (progress && (outputOnTerminal || !report.ok())) progress->Clear();
         if (!report.written.empty()) {
           std::string text = name + " ->";
-          for (const std::string& path : report.written) text += " " + path;
+          for (const std::string& path : report.written) {
+            text += " " + pixolo::QuotedFileName(path);
+          }
           out.Line(text);
         }
         if (!report.ok()) {
@@ -130,9 +131,28 @@ int main(int argc, char** argv) {
           const std::string detail = job::WriteFailureDetail(report);
           if (!detail.empty()) PrintLine(stderr, detail);
         }
-        if (progress && index + 1 < files.count()) progress->Show(index + 1, files.Entry(index + 1));
+        if (progress && index + 1 < files.count()) {
+          progress->Show(index + 1, pixolo::QuotedFileName(files.Entry(index + 1)));
+        }
       });
   if (progress) progress->Clear();
   out.Line(job::Message(outcome));
   return out.Finish(outcome.ok() ? kExitSuccess : kExitFailure);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside any one file's conversion (which reports it as
+    // that file's failure): one line, and the run has failed.
+    try {
+      PrintLine(stderr, "pixolo-convert: " + pixolo::job::Message(pixolo::FileError::kNoMemory));
+    } catch (const std::bad_alloc&) {
+      std::fputs("pixolo-convert: out of memory\n", stderr);
+    }
+    return kExitFailure;
+  }
 }

@@ -1,12 +1,12 @@
 #include "cli/output_check.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
+#include "files/quoted_file_name.h"
 #include "i18n/translate.h"
-#include "job/output_paths.h"
+#include "job/messages.h"
+#include "job/output_check.h"
 
 namespace pixolo::cli {
 
@@ -17,9 +17,10 @@ using i18n::Translate;
 
 namespace {
 
-std::string CheckOutputDir(const std::string& folder) {
+std::string CheckOutputDir(const std::string& path) {
+  const std::string folder = QuotedFileName(path);
   std::error_code error;
-  const fs::file_status status = fs::status(folder, error);
+  const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) {
     return Format(Translate("option '--output-dir': '%s' does not exist"), {folder});
   }
@@ -34,48 +35,18 @@ std::string CheckOutputDir(const std::string& folder) {
   return {};
 }
 
-// One spelling for every way of naming the same output: its folder resolved
-// once, whatever number of outputs lie in it.
-class OutputKeys {
- public:
-  std::string For(const std::string& output) {
-    const fs::path path(output);
-    const std::string folder = path.parent_path().string();
-    auto known = folders_.find(folder);
-    if (known == folders_.end()) {
-      const fs::path named = folder.empty() ? fs::path(".") : fs::path(folder);
-      std::error_code error;
-      fs::path resolved = fs::weakly_canonical(named, error);
-      if (error) resolved = fs::absolute(named, error).lexically_normal();
-      known = folders_.emplace(folder, resolved).first;
-    }
-    return (known->second / path.filename()).string();
-  }
-
- private:
-  std::unordered_map<std::string, fs::path> folders_;
-};
-
 }  // namespace
 
-std::string CheckOutputs(const std::vector<std::string>& files, const BatchOptions& options) {
+std::string CheckOutputs(const FileList& files, const BatchOptions& options) {
   if (!options.outputDir.empty()) {
     const std::string problem = CheckOutputDir(options.outputDir);
     if (!problem.empty()) return problem;
   }
-  OutputKeys keys;
-  std::unordered_map<std::string, std::size_t> writer;  // output key -> index of the file
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    for (const std::string& output : job::OutputPaths(files[i], options.settings, options)) {
-      const auto [seen, added] = writer.emplace(keys.For(output), i);
-      if (added) continue;
-      const std::string& first = files[seen->second];
-      if (first == files[i]) return Format(Translate("'%s' is given twice"), {first});
-      // TRANSLATORS: two FILEs and the output both would write.
-      return Format(Translate("'%1$s' and '%2$s' would both write '%3$s'"), {first, files[i], output});
-    }
+  job::OutputConflict conflict = job::FindOutputConflict(files, options.settings, options);
+  for (std::string* name : {&conflict.first, &conflict.second, &conflict.output}) {
+    *name = QuotedFileName(*name);
   }
-  return {};
+  return job::Message(conflict);
 }
 
 }  // namespace pixolo::cli

@@ -2,17 +2,15 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "cli/options.h"
 
 namespace pixolo::cli {
 
 // The usage error that the outputs of `files` would meet, "" when none: an
-// output folder that is missing or not a folder, or two files that would
-// write the same path. Paths are compared after their folders are resolved
-// (".", "..", symbolic links to folders), so ./a.bmp and a.bmp collide; an
-// output name that is itself a symbolic link is taken as it is.
-std::string CheckOutputs(const std::vector<std::string>& files, const BatchOptions& options);
+// output folder that is missing or not a folder, or a conflict among the
+// outputs and inputs (job::FindOutputConflict). File names in it are
+// quoted as a terminal line shows them.
+std::string CheckOutputs(const FileList& files, const BatchOptions& options);
 
 }  // namespace pixolo::cli

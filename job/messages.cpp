@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/quoted_file_name.h"
 #include "i18n/translate.h"
 
 namespace pixolo::job {
@@ -64,7 +65,30 @@ std::string Message(const FileReport& report) {
 
 std::string WriteFailureDetail(const FileReport& report) {
   if (!report.conversion.ok() || report.output.ok() || report.output.path.empty()) return {};
-  return report.output.path + ": " + std::strerror(report.output.systemError);
+  return QuotedFileName(report.output.path) + ": " + std::strerror(report.output.systemError);
+}
+
+std::string Message(const OutputConflict& conflict) {
+  using i18n::Format;
+  switch (conflict.kind) {
+    case OutputConflict::Kind::kNone: return {};
+    case OutputConflict::Kind::kGivenTwice:
+      return Format(Translate("'%s' is given twice"), {conflict.first});
+    case OutputConflict::Kind::kSameOutput:
+      // TRANSLATORS: two FILEs and the output both would write.
+      return Format(Translate("'%1$s' and '%2$s' would both write '%3$s'"),
+                    {conflict.first, conflict.second, conflict.output});
+    case OutputConflict::Kind::kInputIsOutput:
+      if (conflict.first == conflict.second) {
+        // TRANSLATORS: a FILE one of whose outputs is the file itself.
+        return Format(Translate("'%s' would write over itself"), {conflict.first});
+      }
+      // TRANSLATORS: %1$s is a FILE, %3$s the output it would write, which
+      // is another FILE of the list, %2$s, under this or another name.
+      return Format(Translate("'%1$s' would write '%3$s', which is the input '%2$s'"),
+                    {conflict.first, conflict.second, conflict.output});
+  }
+  return {};
 }
 
 std::string Message(const BatchResult& result) {

@@ -11,6 +11,7 @@
 #include "import/picture_import.h"
 #include "job/batch.h"
 #include "job/convert_file.h"
+#include "job/output_check.h"
 
 namespace pixolo::job {
 
@@ -32,9 +33,13 @@ std::string Message(ImportError error);
 // The empty text when the file was converted and every output written.
 std::string Message(const FileReport& report);
 // The system's side of a file's write failure, to show beside its message:
-// the output's path and the reason, "out/x.S61: Is a directory". Empty when
+// the output's path, quoted as a terminal line shows file names
+// (QuotedFileName), and the reason, "out/x.S61: Is a directory". Empty when
 // the file was converted and written, or was refused before any output.
 std::string WriteFailureDetail(const FileReport& report);
+// Why a batch may not start: two files writing one output, or an output
+// that is one of the inputs. The empty text for none.
+std::string Message(const OutputConflict& conflict);
 // kFinished's text; else, for a batch that kept going, how many of its files
 // failed; else the message of the file that ended the batch.
 std::string Message(const BatchResult& result);

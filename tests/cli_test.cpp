@@ -611,6 +611,61 @@ TEST_F(CliTest, OutputProblemsAreUsageErrorsBeforeAnythingIsConverted) {
                                       "x.S61"}));
 }
 
+// An output that is one of the inputs, under its own name or through a
+// link or an output folder, stops the run before any file is converted,
+// naming both; neither the input nor the file a link names changes.
+TEST_F(CliTest, AnOutputThatIsAnInputIsAUsageError) {
+  fs::create_directory(dir.path() / "d1");
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "TEST_c.bmp", "pic.S60", "d1/a.S60"}) {
+    Picture(name);
+  }
+  fs::create_symlink("c.bmp", dir.path() / "a.S60");
+  fs::create_hard_link(dir.path() / "c.bmp", dir.path() / "b.S61");
+  const std::vector<std::string> before = NamesIn(dir.path());
+  const std::vector<uint8_t> input = ReadBytes(dir.File("c.bmp"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--check-bitmap=yes", "c.bmp", "TEST_c.bmp"},
+       "'c.bmp' would write 'TEST_c.bmp', which is the input 'TEST_c.bmp'"},
+      {{"pic.S60"}, "'pic.S60' would write over itself"},
+      {{"--resize=fit", "pic.S60"}, "'pic.S60' would write over itself"},
+      {{"a.bmp", "c.bmp"}, "'a.bmp' would write 'a.S60', which is the input 'c.bmp'"},
+      {{"c.bmp", "b.bmp"}, "'b.bmp' would write 'b.S61', which is the input 'c.bmp'"},
+      {{"-o", "d1", "a.bmp", "d1/a.S60"},
+       "'a.bmp' would write 'd1/a.S60', which is the input 'd1/a.S60'"},
+      {{"d1/../c.bmp", "--check-bitmap=yes", "./TEST_c.bmp"},
+       "'d1/../c.bmp' would write 'd1/../TEST_c.bmp', which is the input './TEST_c.bmp'"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunConvert(dir, c.args);
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pixolo-convert: " + c.error +
+                           "\nTry 'pixolo-convert --help' for more information.\n");
+  }
+  EXPECT_EQ(NamesIn(dir.path()), before);
+  EXPECT_EQ(NamesIn(dir.path() / "d1"), std::vector<std::string>{"a.S60"});
+  EXPECT_EQ(ReadBytes(dir.File("c.bmp")), input);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "a.S60"));
+}
+
+// A file name that would break its line (a newline, an escape sequence,
+// bytes that are not UTF-8) is quoted wherever the program shows it, so one
+// file is always one line.
+TEST_F(CliTest, FileNamesThatWouldBreakALineAreQuoted) {
+  const std::string name = "new\nline\xff.bmp";
+  Picture(name);
+  const RunResult run = RunConvert(dir, {name, "missing\x1b.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "'new'$'\\n''line'$'\\377''.bmp' -> 'new'$'\\n''line'$'\\377''.S60' "
+                     "'new'$'\\n''line'$'\\377''.S61'\n");
+  EXPECT_EQ(run.err.substr(0, run.err.find(':')), "'missing'$'\\033''.bmp'");
+}
+
 // Standard output that takes nothing: the files are still converted, and
 // the run ends with a message on standard error and exit status 1. A closed
 // standard output does not let the program's text into the files it writes.

@@ -90,6 +90,8 @@ class MainDialog : public QDialog {
   void PasteFiles();
   void RefreshPreview();
   void PumpEvents();
+  // The outputs the option controls ask for now.
+  job::OutputOptions OutputOptions() const;
   void ShowMessage(const QString& text);
 
   // What the batch shows while it runs: a busy pointer and "Pixolo — i / n"

@@ -6,6 +6,7 @@
 
 #include "job/convert_file.h"
 #include "job/messages.h"
+#include "job/output_check.h"
 #include "ui/main_dialog.h"
 
 namespace pixolo {
@@ -20,18 +21,20 @@ void MainDialog::ConvertAll() {
   if (files_.count() == 0) {
     outcome = job::Message(job::BatchMessage::kNoFiles);
   } else {
+    // Nothing is converted when two files would write one output, or an
+    // output would replace one of the files.
+    outcome = job::Message(job::FindOutputConflict(files_, settings_, OutputOptions()));
+  }
+  if (outcome.empty()) {
     for (int32_t i = 0; i < files_.count(); ++i) {
       if (stopRequest_) {
         outcome = job::Message(job::BatchMessage::kStopped);
         stopRequest_ = 0;
         break;
       }
-      job::OutputOptions options;
-      options.checkBitmap = !noCheckBitmapButton_->isChecked();
-      options.resize = resizeMode_;
       // The user sees each file as soon as it is converted.
       const job::FileReport report =
-          job::ConvertFile(worker_, files_, i, options, [this] { DrawPreview(); });
+          job::ConvertFile(worker_, files_, i, OutputOptions(), [this] { DrawPreview(); });
       outcome = job::Message(report);
       if (!outcome.empty()) break;
       BatchFileDone(i + 1, files_.count());
@@ -60,6 +63,13 @@ void MainDialog::ConvertAll() {
     pendingResult_.reset();
     QDialog::done(result);
   }
+}
+
+job::OutputOptions MainDialog::OutputOptions() const {
+  job::OutputOptions options;
+  options.checkBitmap = !noCheckBitmapButton_->isChecked();
+  options.resize = resizeMode_;
+  return options;
 }
 
 void MainDialog::PumpEvents() {

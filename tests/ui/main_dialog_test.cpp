@@ -6,13 +6,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QAccessible>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -188,6 +188,10 @@ class MainDialogTest : public QObject {
     return QString::fromStdString(path);
   }
   static qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+  static QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
 
   template <typename T>
   T* Control(int id) {
@@ -726,6 +730,29 @@ class MainDialogTest : public QObject {
     QCOMPARE(FileSize(base + ".S61"), qint64(pixolo::kPageImageSize));
     QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files),
              QStringList({"pic.bmp", "pic.S60", "pic.S61"}));
+  }
+
+  // A list whose outputs would replace one of its files, or whose files
+  // would write one output twice, is refused in a message box naming them
+  // before anything is converted.
+  void outputsThatWouldReplaceAFileAreRefused() {
+    const QString self = WriteBmp("pic.S60", 64, 48, {255, 255, 255});
+    const QString lower = WriteBmp("a.bmp", 64, 48, {0, 0, 0});
+    const QString upper = WriteBmp("a.BMP", 64, 48, {0, 0, 0});
+    const QByteArray before = ReadAll(self);
+    const QStringList files =
+        QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files);
+    MessageBoxAnswerer answerer;
+    Drop({self});
+    Control<QPushButton>(1002)->click();
+    Drop({lower, upper});
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(answerer.texts,
+             QStringList({QStringLiteral("'%1' が自分自身を上書きすることになります").arg(self),
+                          QStringLiteral("'%1' と '%2' がどちらも '%3' を書き出すことになります")
+                              .arg(lower, upper, lower.chopped(4) + ".S60")}));
+    QCOMPARE(ReadAll(self), before);
+    QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files), files);
   }
 
   void dropOfTheMostFilesIsTaken() {
