@@ -109,7 +109,7 @@ int Run(int argc, char** argv) {
   std::optional<pixolo::cli::ProgressLine> progress;
   if (pixolo::cli::ProgressWanted(line.options.progress, STDERR_FILENO, line.files.size())) {
     progress.emplace(STDERR_FILENO, files.count());
-    progress->Show(0, pixolo::QuotedFileName(files.Entry(0)));
+    progress->Show(0, files.Entry(0));
   }
   // Lines on standard output cross the progress line only when both go to
   // a terminal.
@@ -122,7 +122,8 @@ int Run(int argc, char** argv) {
         if (!report.written.empty()) {
           std::string text = name + " ->";
           for (const std::string& path : report.written) {
-            text += " " + pixolo::QuotedFileName(path);
+            text += ' ';
+            text += pixolo::QuotedFileName(path);
           }
           out.Line(text);
         }
@@ -131,9 +132,7 @@ int Run(int argc, char** argv) {
           const std::string detail = job::WriteFailureDetail(report);
           if (!detail.empty()) PrintLine(stderr, detail);
         }
-        if (progress && index + 1 < files.count()) {
-          progress->Show(index + 1, pixolo::QuotedFileName(files.Entry(index + 1)));
-        }
+        if (progress && index + 1 < files.count()) progress->Show(index + 1, files.Entry(index + 1));
       });
   if (progress) progress->Clear();
   out.Line(job::Message(outcome));

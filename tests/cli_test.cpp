@@ -469,8 +469,10 @@ TEST_F(CliTest, NameWithTrailingBlanksGivesTheOutputsOfTheFileRead) {
   Picture("pic.bmp");
   const RunResult run = RunConvert(dir, {"--check-bitmap", "yes", "pic.bmp \t"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"pic.bmp \t -> pic.S60 pic.S61 TEST_pic.bmp",
-                                                      "終了しました"}));
+  // The tab is quoted, as in every name shown on a line.
+  EXPECT_EQ(run.OutLines(),
+            (std::vector<std::string>{"'pic.bmp '$'\\t' -> pic.S60 pic.S61 TEST_pic.bmp",
+                                      "終了しました"}));
   EXPECT_EQ(NamesIn(dir.path()),
             (std::vector<std::string>{"TEST_pic.bmp", "pic.S60", "pic.S61", "pic.bmp"}));
 }
@@ -662,7 +664,8 @@ TEST_F(CliTest, FileNamesThatWouldBreakALineAreQuoted) {
   const RunResult run = RunConvert(dir, {name, "missing\x1b.bmp"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "'new'$'\\n''line'$'\\377''.bmp' -> 'new'$'\\n''line'$'\\377''.S60' "
-                     "'new'$'\\n''line'$'\\377''.S61'\n");
+                     "'new'$'\\n''line'$'\\377''.S61'\n"
+                     "ファイルが見つかりません\n");
   EXPECT_EQ(run.err.substr(0, run.err.find(':')), "'missing'$'\\033''.bmp'");
 }
 

@@ -748,8 +748,8 @@ class MainDialogTest : public QObject {
     Drop({lower, upper});
     Control<QPushButton>(1002)->click();
     QCOMPARE(answerer.texts,
-             QStringList({QStringLiteral("'%1' が自分自身を上書きすることになります").arg(self),
-                          QStringLiteral("'%1' と '%2' がどちらも '%3' を書き出すことになります")
+             QStringList({QStringLiteral("'%1' would write over itself").arg(self),
+                          QStringLiteral("'%1' and '%2' would both write '%3'")
                               .arg(lower, upper, lower.chopped(4) + ".S60")}));
     QCOMPARE(ReadAll(self), before);
     QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files), files);
