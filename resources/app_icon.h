@@ -1,16 +1,18 @@
-// Icon 128, the application icon: a little dithered landscape in a few
-// palette colours on a dark screen, drawn with QPainter at any size.
+// The application icon: a monitor showing a little dithered landscape in a
+// few MSX2 palette colours. Its source is resources/icons/
+// io.github.pixolo.Pixolo.svg; the PNG files beside it are that drawing at
+// the icon theme's fixed sizes (scripts/make-icons.sh makes them again), and
+// the program carries them as Qt resources.
 #pragma once
 
 #include <QIcon>
-#include <QImage>
 
 namespace pixolo::resources {
 
-// The icon at size x size pixels, with a transparent surround.
-QImage PaintAppIcon(int size);
+// The sizes, in pixels, of the fixed-size icons.
+inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
-// The icon at the usual sizes, for window icons.
+// The icon at every fixed size, for window icons.
 QIcon AppIcon();
 
 }  // namespace pixolo::resources

@@ -1,4 +1,4 @@
-// Dialog template 102: the main dialog's caption, size, font and controls,
+// The main dialog's template: its caption, size, font and controls,
 // in template order (which is also the tab and drawing order). Positions and
 // sizes are in dialog units; the dialog turns them into pixels from its
 // font's metrics.
@@ -12,8 +12,6 @@
 
 namespace pixolo::resources {
 
-inline constexpr int kMainDialogTemplate = 102;
-inline constexpr int kAppIcon = 128;
 // Controls without an id of their own (texts and group boxes).
 inline constexpr int kNoId = -1;
 

@@ -1,7 +1,10 @@
-# cmake -DBUILD_DIR=build -DPREFIX=folder -P check_install.cmake
+# cmake -DBUILD_DIR=build -DPREFIX=folder -DPICTURE=file.png -P check_install.cmake
 # Installs the build into PREFIX (emptied first) and checks that each file
-# is where freedesktop.org and the FHS put it: programs,
-# desktop entry, AppStream description, icon theme sizes, man pages.
+# is where freedesktop.org and the FHS put it: programs, the import module,
+# the message catalogues, desktop entry, AppStream description, icon theme
+# sizes and scalable icon, man pages, licence. Then runs the installed
+# terminal converter, which must find its module and its catalogues from
+# where it was installed.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -15,7 +18,12 @@ set(expected
   share/applications/io.github.pixolo.Pixolo.desktop
   share/metainfo/io.github.pixolo.Pixolo.metainfo.xml
   share/man/man1/pixolo.1
-  share/man/man1/pixolo-convert.1)
+  share/man/man1/pixolo-convert.1
+  share/doc/pixolo/LICENSE
+  share/icons/hicolor/scalable/apps/io.github.pixolo.Pixolo.svg)
+foreach(language en es ja nl pt_BR)
+  list(APPEND expected share/locale/${language}/LC_MESSAGES/pixolo.mo)
+endforeach()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
@@ -32,7 +40,7 @@ endif()
 # One PNG per theme size, each as large as its folder says: the width and
 # height are the big-endian words at bytes 16 and 20 of a PNG file.
 foreach(size 16 24 32 48 64 128 256)
-  set(icon ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/pixolo.png)
+  set(icon ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/io.github.pixolo.Pixolo.png)
   if(NOT EXISTS ${icon})
     message(FATAL_ERROR "icon not installed: ${icon}")
   endif()
@@ -53,4 +61,29 @@ execute_process(COMMAND appstreamcli validate-tree --no-net ${PREFIX}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "appstreamcli validate-tree: ${output}${errors}")
+endif()
+
+# The import module, in the pixolo folder of the library folder.
+file(GLOB_RECURSE modules ${PREFIX}/lib*/pixolo/libpixolo-import.so)
+if(NOT modules)
+  message(FATAL_ERROR "the import module libpixolo-import.so is not installed")
+endif()
+
+# The installed converter imports a picture with its installed module...
+set(converted ${PREFIX}/converted)
+file(MAKE_DIRECTORY ${converted})
+execute_process(COMMAND ${PREFIX}/bin/pixolo-convert --resize fit -o ${converted} ${PICTURE}
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+get_filename_component(base ${PICTURE} NAME_WE)
+if(NOT result EQUAL 0 OR NOT EXISTS ${converted}/${base}.S60 OR NOT EXISTS ${converted}/${base}.S61)
+  message(FATAL_ERROR "installed pixolo-convert --resize fit: ${result}\n${output}${errors}")
+endif()
+
+# ...and speaks from its installed catalogues (LANGUAGE counts only where
+# the locale is not C, as for gettext).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES LANG=en_US.UTF-8 LANGUAGE=es
+                        ${PREFIX}/bin/pixolo-convert --help
+  RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT help MATCHES "Uso: pixolo-convert")
+  message(FATAL_ERROR "installed pixolo-convert does not find its Spanish catalogue:\n${help}${errors}")
 endif()

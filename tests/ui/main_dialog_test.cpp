@@ -29,6 +29,7 @@
 #include "files/scratch_pool.h"
 #include "i18n/translate.h"
 #include "outputs/page_image_writer.h"
+#include "resources/app_icon.h"
 #include "resources/dialog_template.h"
 #include "tests/test_support.h"
 #include "ui/command_line.h"
@@ -298,6 +299,19 @@ class MainDialogTest : public QObject {
   void cleanup() {
     dialog_.reset();
     dir_.reset();
+  }
+
+  // The window icon is the application icon at every fixed size, each
+  // drawn from the icon files the program carries.
+  void windowIconHasEveryFixedSize() {
+    const QIcon icon = dialog_->windowIcon();
+    for (int size : pixolo::resources::kAppIconSizes) {
+      QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+      QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    }
+    // A dark case around a lit screen: the centre is not the case's colour.
+    const QImage drawn = icon.pixmap(QSize(64, 64)).toImage();
+    QVERIFY(drawn.pixelColor(32, 32) != drawn.pixelColor(6, 32));
   }
 
   void opensWithTheTemplateControlsAndStartStates() {
