@@ -12,6 +12,34 @@
 
 namespace pixolo::resources {
 
+// The controls' ids. Each radio button's id names its group and its answer.
+enum ControlId : int {
+  kFileList = 1000,
+  kPreviewFrame = 1001,
+  kConvertButton = 1002,
+  kExitButton = 1003,
+  kInterlaceOn = 1004,
+  kInterlaceOff = 1005,
+  kForceWhiteNo = 1006,
+  kForceWhiteYes = 1007,
+  kIntermediateOff = 1008,
+  kIntermediateOn = 1009,
+  kTilesOff = 1010,
+  kTilesOn = 1011,
+  kColourZeroBlackYes = 1012,
+  kColourZeroBlackNo = 1013,
+  kColourCountBox = 1014,
+  kMethodA = 1015,
+  kMethodB = 1016,
+  kMethodC = 1017,
+  kMethodD = 1018,
+  kCheckBitmapNo = 1019,
+  kCheckBitmapYes = 1020,
+  kResizeNone = 1021,
+  kResizeFit = 1022,
+  kResizeFill = 1023,
+};
+
 // Controls without an id of their own (texts and group boxes).
 inline constexpr int kNoId = -1;
 
@@ -40,56 +68,56 @@ struct ControlTemplate {
 inline constexpr ControlTemplate kDialogControls[] = {
   // TRANSLATORS: the dialog's labels and buttons sit in narrow boxes; keep
   // them short. The dialog grows to give a longer text its room.
-  {1000,  ControlKind::ListBox,     "",                        20,  20, 310,  40, false},
+  {kFileList,  ControlKind::ListBox,     "",                        20,  20, 310,  40, false},
   {kNoId, ControlKind::Text,        N_("ここにファイルをDROP"), 20,  10, 100,   8, true},
-  {1001,  ControlKind::Frame,       "",                        20,  70, 310, 298, false},
-  {1002,  ControlKind::PushButton,  N_("変換"),                20, 440,  50,  40, false},
-  {1003,  ControlKind::PushButton,  N_("終了"),               280, 440,  50,  40, false},
+  {kPreviewFrame,  ControlKind::Frame,       "",                        20,  70, 310, 298, false},
+  {kConvertButton,  ControlKind::PushButton,  N_("変換"),                20, 440,  50,  40, false},
+  {kExitButton,  ControlKind::PushButton,  N_("終了"),               280, 440,  50,  40, false},
   {kNoId, ControlKind::GroupBox,    N_("インターレース"),      90, 390,  48,  40, true},
   // TRANSLATORS: the two buttons of the interlace group; the interlace
   // tooltip names them.
-  {1004,  ControlKind::RadioButton, N_("ON"),                 100, 400,  30,  10, true},
-  {1005,  ControlKind::RadioButton, N_("OFF"),                100, 415,  30,  10, false},
+  {kInterlaceOn,  ControlKind::RadioButton, N_("ON"),                 100, 400,  30,  10, true},
+  {kInterlaceOff,  ControlKind::RadioButton, N_("OFF"),                100, 415,  30,  10, false},
   {kNoId, ControlKind::GroupBox,    N_("白を強制"),           150, 390,  48,  40, true},
   // TRANSLATORS: "no", the answer to a group's title (force white, colour 0
   // black, bitmap output).
-  {1006,  ControlKind::RadioButton, N_("しない"),             160, 400,  30,  10, true},
+  {kForceWhiteNo,  ControlKind::RadioButton, N_("しない"),             160, 400,  30,  10, true},
   // TRANSLATORS: "yes", the answer to a group's title.
-  {1007,  ControlKind::RadioButton, N_("する"),               160, 415,  30,  10, false},
+  {kForceWhiteYes,  ControlKind::RadioButton, N_("する"),               160, 415,  30,  10, false},
   {kNoId, ControlKind::GroupBox,    N_("中間色"),             210, 390,  48,  40, true},
   // TRANSLATORS: "not used", "off" (intermediate colours, tiles).
-  {1008,  ControlKind::RadioButton, N_("不使用"),             220, 400,  30,  10, true},
+  {kIntermediateOff,  ControlKind::RadioButton, N_("不使用"),             220, 400,  30,  10, true},
   // TRANSLATORS: "used", "on" (intermediate colours, tiles).
-  {1009,  ControlKind::RadioButton, N_("使用"),               220, 415,  30,  10, false},
+  {kIntermediateOn,  ControlKind::RadioButton, N_("使用"),               220, 415,  30,  10, false},
   {kNoId, ControlKind::GroupBox,    N_("タイル"),              90, 440,  48,  40, true},
-  {1010,  ControlKind::RadioButton, N_("不使用"),             100, 450,  30,  10, true},
-  {1011,  ControlKind::RadioButton, N_("使用"),               100, 465,  30,  10, false},
+  {kTilesOff,  ControlKind::RadioButton, N_("不使用"),             100, 450,  30,  10, true},
+  {kTilesOn,  ControlKind::RadioButton, N_("使用"),               100, 465,  30,  10, false},
   {kNoId, ControlKind::GroupBox,    N_("色0番を黒"),          150, 440,  48,  40, true},
-  {1012,  ControlKind::RadioButton, N_("する"),               160, 450,  30,  10, true},
-  {1013,  ControlKind::RadioButton, N_("しない"),             160, 465,  30,  10, false},
-  {1014,  ControlKind::ComboBox,    "",                       210, 450,  48,  51, false},
+  {kColourZeroBlackYes,  ControlKind::RadioButton, N_("する"),               160, 450,  30,  10, true},
+  {kColourZeroBlackNo,  ControlKind::RadioButton, N_("しない"),             160, 465,  30,  10, false},
+  {kColourCountBox,  ControlKind::ComboBox,    "",                       210, 450,  48,  51, false},
   // TRANSLATORS: the caption of the colour-count box: the number of colours.
   {kNoId, ControlKind::Text,        N_("使用色数"),           210, 440,  50,   8, true},
   // TRANSLATORS: "colour making": how the palette is chosen (methods A to D).
   {kNoId, ControlKind::GroupBox,    N_("色作成"),             270, 390,  60,  40, true},
-  {1015,  ControlKind::RadioButton, "A",                      280, 400,  20,  10, true},
-  {1016,  ControlKind::RadioButton, "B",                      305, 400,  20,  10, false},
-  {1017,  ControlKind::RadioButton, "C",                      280, 415,  20,  10, false},
-  {1018,  ControlKind::RadioButton, "D",                      305, 415,  20,  10, false},
+  {kMethodA,  ControlKind::RadioButton, "A",                      280, 400,  20,  10, true},
+  {kMethodB,  ControlKind::RadioButton, "B",                      305, 400,  20,  10, false},
+  {kMethodC,  ControlKind::RadioButton, "C",                      280, 415,  20,  10, false},
+  {kMethodD,  ControlKind::RadioButton, "D",                      305, 415,  20,  10, false},
   // TRANSLATORS: whether a check bitmap of the result is written as well.
   {kNoId, ControlKind::GroupBox,    N_("BMP出力"),             20, 390,  50,  40, true},
-  {1019,  ControlKind::RadioButton, N_("しない"),              30, 400,  30,  10, true},
-  {1020,  ControlKind::RadioButton, N_("する"),                30, 415,  30,  10, false},
+  {kCheckBitmapNo,  ControlKind::RadioButton, N_("しない"),              30, 400,  30,  10, true},
+  {kCheckBitmapYes,  ControlKind::RadioButton, N_("する"),                30, 415,  30,  10, false},
   // Picture import: a row of its own below the others.
   // TRANSLATORS: the resize mode (none, fit, fill), the title of its group.
   {kNoId, ControlKind::GroupBox,    N_("サイズ調整"),          20, 486, 150,  24, true},
   // TRANSLATORS: no resizing: the picture is converted as it is. The resize
   // tooltip names the three buttons.
-  {1021,  ControlKind::RadioButton, NC_("resize", "しない"),   30, 496,  40,  10, true, "resize"},
+  {kResizeNone,  ControlKind::RadioButton, NC_("resize", "しない"),   30, 496,  40,  10, true, "resize"},
   // TRANSLATORS: resize by fitting the whole picture into the screen.
-  {1022,  ControlKind::RadioButton, N_("収める"),              75, 496,  40,  10, false},
+  {kResizeFit,  ControlKind::RadioButton, N_("収める"),              75, 496,  40,  10, false},
   // TRANSLATORS: resize by covering the whole screen, cropping the rest.
-  {1023,  ControlKind::RadioButton, N_("埋める"),             120, 496,  40,  10, false},
+  {kResizeFill,  ControlKind::RadioButton, N_("埋める"),             120, 496,  40,  10, false},
 };
 // clang-format on
 

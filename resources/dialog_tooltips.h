@@ -77,24 +77,24 @@ struct ControlTooltip {
 // Each option group's tooltip, by the id of its first button: it goes on the
 // group box and on every button of the group that has none of its own.
 inline constexpr ControlTooltip kGroupTooltips[] = {
-    {1004, kInterlaceTooltip},
-    {1006, kForceWhiteTooltip},
-    {1008, kIntermediateColoursTooltip},
-    {1010, kTilesTooltip},
-    {1012, kColourZeroBlackTooltip},
-    {1015, kColourMakingTooltip},
-    {1019, kCheckBitmapTooltip},
-    {1021, kResizeTooltip},
+    {kInterlaceOn, kInterlaceTooltip},
+    {kForceWhiteNo, kForceWhiteTooltip},
+    {kIntermediateOff, kIntermediateColoursTooltip},
+    {kTilesOff, kTilesTooltip},
+    {kColourZeroBlackYes, kColourZeroBlackTooltip},
+    {kMethodA, kColourMakingTooltip},
+    {kCheckBitmapNo, kCheckBitmapTooltip},
+    {kResizeNone, kResizeTooltip},
 };
 
 // The tooltips of single controls: the colour-count box (and its caption)
 // and the colour making methods A to D.
 inline constexpr ControlTooltip kControlTooltips[] = {
-    {1014, kColourCountTooltip},
-    {1015, kMethodATooltip},
-    {1016, kMethodBTooltip},
-    {1017, kMethodCTooltip},
-    {1018, kMethodDTooltip},
+    {kColourCountBox, kColourCountTooltip},
+    {kMethodA, kMethodATooltip},
+    {kMethodB, kMethodBTooltip},
+    {kMethodC, kMethodCTooltip},
+    {kMethodD, kMethodDTooltip},
 };
 
 }  // namespace pixolo::resources

@@ -124,7 +124,9 @@ MainDialog::MainDialog(QWidget* parent)
   // the start values of the settings). The new converter's preview is black.
   setWindowIcon(icon_);
   setAcceptDrops(true);
-  for (int id : {1004, 1006, 1008, 1010, 1012, 1015, 1019, 1021}) {
+  for (int id : {resources::kInterlaceOn, resources::kForceWhiteNo, resources::kIntermediateOff,
+                 resources::kTilesOff, resources::kColourZeroBlackYes, resources::kMethodA,
+                 resources::kCheckBitmapNo, resources::kResizeNone}) {
     findChild<QRadioButton*>(QStringLiteral("control%1").arg(id))->setChecked(true);
   }
   colourCountBox_->setCurrentIndex(2);
@@ -179,8 +181,8 @@ void MainDialog::BuildControls() {
         break;
       case ControlKind::PushButton: {
         auto* button = new QPushButton(text, this);
-        if (control.id == 1002) connect(button, &QPushButton::clicked, this, &MainDialog::ConvertAll);
-        if (control.id == 1003) connect(button, &QPushButton::clicked, this, &MainDialog::OnExit);
+        if (control.id == resources::kConvertButton) connect(button, &QPushButton::clicked, this, &MainDialog::ConvertAll);
+        if (control.id == resources::kExitButton) connect(button, &QPushButton::clicked, this, &MainDialog::OnExit);
         widget = button;
         break;
       }
@@ -203,7 +205,7 @@ void MainDialog::BuildControls() {
           connect(buttons, &QButtonGroup::idClicked, this, &MainDialog::OnOptionClicked);
         }
         buttons->addButton(button, control.id);
-        if (control.id == 1019) noCheckBitmapButton_ = button;
+        if (control.id == resources::kCheckBitmapNo) noCheckBitmapButton_ = button;
         widget = button;
         break;
       }
@@ -420,23 +422,23 @@ void MainDialog::PasteFiles() {
 
 void MainDialog::OnOptionClicked(int id) {
   switch (id) {
-    case 1004: settings_.interlace = true; break;
-    case 1005: settings_.interlace = false; break;
-    case 1006: settings_.forceWhite = false; break;
-    case 1007: settings_.forceWhite = true; break;
-    case 1008: settings_.intermediateColours = false; break;
-    case 1009: settings_.intermediateColours = true; break;
-    case 1010: settings_.tiles = false; break;
-    case 1011: settings_.tiles = true; break;
-    case 1012: settings_.colourZeroBlack = true; break;
-    case 1013: settings_.colourZeroBlack = false; break;
-    case 1015: settings_.paletteMode = PaletteMode::kA; break;
-    case 1016: settings_.paletteMode = PaletteMode::kB; break;
-    case 1017: settings_.paletteMode = PaletteMode::kC; break;
-    case 1018: settings_.paletteMode = PaletteMode::kD; break;
-    case 1021: resizeMode_ = ResizeMode::kNone; break;
-    case 1022: resizeMode_ = ResizeMode::kFit; break;
-    case 1023: resizeMode_ = ResizeMode::kFill; break;
+    case resources::kInterlaceOn: settings_.interlace = true; break;
+    case resources::kInterlaceOff: settings_.interlace = false; break;
+    case resources::kForceWhiteNo: settings_.forceWhite = false; break;
+    case resources::kForceWhiteYes: settings_.forceWhite = true; break;
+    case resources::kIntermediateOff: settings_.intermediateColours = false; break;
+    case resources::kIntermediateOn: settings_.intermediateColours = true; break;
+    case resources::kTilesOff: settings_.tiles = false; break;
+    case resources::kTilesOn: settings_.tiles = true; break;
+    case resources::kColourZeroBlackYes: settings_.colourZeroBlack = true; break;
+    case resources::kColourZeroBlackNo: settings_.colourZeroBlack = false; break;
+    case resources::kMethodA: settings_.paletteMode = PaletteMode::kA; break;
+    case resources::kMethodB: settings_.paletteMode = PaletteMode::kB; break;
+    case resources::kMethodC: settings_.paletteMode = PaletteMode::kC; break;
+    case resources::kMethodD: settings_.paletteMode = PaletteMode::kD; break;
+    case resources::kResizeNone: resizeMode_ = ResizeMode::kNone; break;
+    case resources::kResizeFit: resizeMode_ = ResizeMode::kFit; break;
+    case resources::kResizeFill: resizeMode_ = ResizeMode::kFill; break;
     default: return;  // the check-bitmap pair is read by the batch itself
   }
   RefreshPreview();
