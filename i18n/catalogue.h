@@ -36,7 +36,6 @@ class Catalogue {
 
   // The number of translated entries, the header not counted.
   std::size_t size() const;
-  const PluralForms& pluralForms() const { return pluralForms_; }
 
  private:
   struct Entry {
