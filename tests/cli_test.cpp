@@ -346,6 +346,20 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   }
 }
 
+// An output of the name of a symbolic link replaces the link: the file it
+// leads to keeps its bytes.
+TEST_F(CliTest, OutputThatIsASymbolicLinkReplacesTheLink) {
+  fs::create_directory(dir.path() / "pics");
+  Picture("pics/a.bmp");
+  WriteBytes(dir.File("notes.txt"), {'h', 'i', '\n'});
+  fs::create_symlink("../notes.txt", dir.path() / "pics/a.S60");
+  const RunResult run = RunConvert(dir, {"pics/a.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "pics/a.S60"));
+  ExpectPageImage("pics/a.S60");
+  EXPECT_EQ(ReadBytes(dir.File("notes.txt")), (std::vector<uint8_t>{'h', 'i', '\n'}));
+}
+
 // With -k every file is tried: each failure is one "FILE: message" line on
 // standard error (a write failure followed by the output's path and the
 // system's reason), the files that fail change none of their outputs, the
