@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/convert_program.h"
+#include "tests/support/pictures.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -574,6 +576,93 @@ TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {
   const RunResult version = RunConvert(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("pixolo-convert ", 0), 0u);
+}
+
+// A signal that ends a run part way through a batch on two threads: the
+// files put in place before it are complete, byte for byte as in a run to the
+// end, nothing staged is left, and the program ends with 128 plus the
+// signal's number without a line more. Even a run killed outright leaves no
+// temporary where the file system has files without names.
+TEST_F(CliTest, SignalPartWayThroughABatchLeavesCompleteOutputsAndNoTemporary) {
+  constexpr int kCount = 40;
+  std::vector<std::string> names;
+  for (int n = 0; n < kCount; ++n) {
+    names.push_back(PictureName(n, ".bmp"));
+    test::WritePicture(dir.File(names.back()), test::PictureKind::kPhoto, 512, 424,
+                       static_cast<uint32_t>(100 + n));
+  }
+  const auto args = [&](const std::string& folder) {
+    fs::create_directory(dir.path() / folder);
+    std::vector<std::string> all = {"-j", "2", "-o", folder};
+    all.insert(all.end(), names.begin(), names.end());
+    return all;
+  };
+  const RunResult whole = RunConvert(dir, args("whole"));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(NamesIn(dir.path() / "whole").size(), 2u * kCount);
+
+  struct Case {
+    int signal;
+    int status;  // -1: ended by the signal itself
+  };
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGKILL, -1}}) {
+    SCOPED_TRACE(::strsignal(c.signal));
+    const std::string folder = "out" + std::to_string(c.signal);
+    test::ConvertProcess program(dir, args(folder));
+    // The signal comes once two files are in place.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::string out; std::count(out.begin(), out.end(), '\n') < 2; out = program.OutSoFar()) {
+      if (std::chrono::steady_clock::now() >= end) break;
+      ::usleep(1000);
+    }
+    ASSERT_EQ(::kill(program.pid(), c.signal), 0);
+    const RunResult run = program.Wait();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::vector<std::string> present = NamesIn(dir.path() / folder);
+    EXPECT_LT(present.size(), 2u * kCount) << "the batch ran to its end";
+    for (const std::string& name : present) {
+      EXPECT_EQ(ReadBytes(dir.File(folder + "/" + name)), ReadBytes(dir.File("whole/" + name)))
+          << name;
+    }
+    if (c.status < 0) {
+      EXPECT_EQ(run.signal, c.signal);
+      if (test::UnnamedFilesIn(dir.path())) {
+        for (const std::string& name : present) EXPECT_FALSE(name.starts_with(".pixolo-")) << name;
+      }
+      continue;
+    }
+    EXPECT_EQ(run.err, "");
+    // Each line names a file's outputs, every one of them there; nothing
+    // else is, no temporary either.
+    std::vector<std::string> listed;
+    for (const std::string& line : run.OutLines()) {
+      std::istringstream words(line);
+      std::string word;
+      words >> word >> word;
+      EXPECT_EQ(word, "->") << line;
+      while (words >> word) listed.push_back(word.substr(folder.size() + 1));
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, present);
+  }
+}
+
+// A file larger than the process may make (ulimit -f) is a write failure
+// like any other, reported instead of ending the program, and leaves no
+// temporary.
+TEST_F(CliTest, FileSizeLimitIsAWriteFailure) {
+  Picture("a.bmp");
+  Picture("b.bmp");
+  for (const char* jobs : {"-j1", "-j2"}) {
+    SCOPED_TRACE(jobs);
+    test::ConvertProcess program(dir, {jobs, "a.bmp", "b.bmp"}, {.fileSizeLimit = 20000});
+    const RunResult run = program.Wait();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "a.bmp: ファイルを作成できませんでした\na.S60: File too large\n");
+    EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  }
 }
 
 // Outputs that cannot be written as asked stop the run before any file is

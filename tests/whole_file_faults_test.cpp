@@ -41,6 +41,7 @@ using test::NamesIn;
 using test::ReadBytes;
 using test::RunInChild;
 using test::TempDir;
+using test::UnnamedFilesIn;
 using test::WriteBytes;
 
 // A write's outcome as the text a child process hands back.
@@ -310,14 +311,6 @@ int HideProc() {
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kCannotArrange;
   if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return kCannotArrange;
   return 0;
-}
-
-// Whether files without names can be made in `folder`.
-bool UnnamedFilesIn(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
 }
 
 std::size_t HiddenNamesIn(const fs::path& folder) {
