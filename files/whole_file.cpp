@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "files/scratch_pool.h"
@@ -202,16 +204,25 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
 }
 
 StagedFiles::StagedFiles(StagedFiles&& other) noexcept
-    : files_(std::move(other.files_)), committed_(other.committed_) {
+    : files_(std::move(other.files_)),
+      flushed_(other.flushed_),
+      flushFailure_(std::move(other.flushFailure_)),
+      committed_(other.committed_) {
   other.files_.clear();
+  other.flushed_ = 0;
+  other.flushFailure_ = {};
 }
 
 StagedFiles& StagedFiles::operator=(StagedFiles&& other) noexcept {
   if (this != &other) {
     Discard();
     files_ = std::move(other.files_);
+    flushed_ = other.flushed_;
+    flushFailure_ = std::move(other.flushFailure_);
     committed_ = other.committed_;
     other.files_.clear();
+    other.flushed_ = 0;
+    other.flushFailure_ = {};
   }
   return *this;
 }
@@ -304,6 +315,28 @@ void PutBack(const Replacement& replaced) {
   }
 }
 
+// Flushes the files open as `descriptors` to disk, all at once: flushes
+// under way together share the file system's journal commits and the disk's
+// cache flushes, so that a set costs little more than its largest file.
+// Returns each file's outcome: 0, or the system's reason.
+std::vector<int> FlushTogether(const std::vector<int>& descriptors) {
+  const auto flush = [](int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; };
+  std::vector<int> reasons(descriptors.size(), 0);
+  std::vector<std::thread> helpers;
+  helpers.reserve(descriptors.size());
+  for (std::size_t i = 1; i < descriptors.size(); ++i) {
+    try {
+      helpers.emplace_back([&reasons, &descriptors, &flush, i] { reasons[i] = flush(descriptors[i]); });
+    } catch (const std::system_error&) {
+      // No thread to spare: this file is flushed on its own.
+      reasons[i] = flush(descriptors[i]);
+    }
+  }
+  if (!descriptors.empty()) reasons[0] = flush(descriptors[0]);
+  for (std::thread& helper : helpers) helper.join();
+  return reasons;
+}
+
 }  // namespace
 
 int StagedFiles::Name(File& file, bool targetFree) {
@@ -342,24 +375,33 @@ void StagedFiles::Drop(File& file) {
   file.temporary.clear();
 }
 
-WriteResult StagedFiles::Commit() {
-  committed_ = 0;
-  std::vector<File> files = std::move(files_);
-  files_.clear();
-
-  // Every file reaches the disk before any target changes. A file with a
-  // name is done with its descriptor then; one without keeps it until it is
-  // linked into its folder.
-  WriteResult result;
-  for (File& file : files) {
-    int reason = 0;
-    if (::fsync(file.descriptor) != 0) reason = errno;
+WriteResult StagedFiles::Flush() {
+  std::vector<int> descriptors;
+  for (std::size_t i = flushed_; i < files_.size(); ++i) descriptors.push_back(files_[i].descriptor);
+  const std::vector<int> reasons = FlushTogether(descriptors);
+  // A file with a name is done with its descriptor now; one without keeps it
+  // until it is linked into its folder.
+  for (std::size_t i = 0; i < reasons.size(); ++i) {
+    File& file = files_[flushed_ + i];
+    int reason = reasons[i];
     if (!file.temporary.empty()) {
       if (::close(file.descriptor) != 0 && reason == 0) reason = errno;
       file.descriptor = -1;
     }
-    if (reason != 0 && result.ok()) result = CannotCreate(file.path, reason);
+    if (reason != 0 && flushFailure_.ok()) flushFailure_ = CannotCreate(file.path, reason);
   }
+  flushed_ = files_.size();
+  return flushFailure_;
+}
+
+WriteResult StagedFiles::Commit() {
+  // Every file reaches the disk before any target changes.
+  WriteResult result = Flush();
+  committed_ = 0;
+  std::vector<File> files = std::move(files_);
+  files_.clear();
+  flushed_ = 0;
+  flushFailure_ = {};
 
   // Then the targets are replaced one after another, each earlier file kept
   // aside until the last is in place. A failure puts every earlier file back.
@@ -406,6 +448,8 @@ WriteResult StagedFiles::Commit() {
 void StagedFiles::Discard() {
   for (File& file : files_) Drop(file);
   files_.clear();
+  flushed_ = 0;
+  flushFailure_ = {};
 }
 
 WriteResult WriteWholeFile(const std::string& path, const void* buffer, int32_t length) {

@@ -2,6 +2,7 @@
 // Both report their outcome as a FileError code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ class StagedFiles {
   // permissions.
   WriteResult Stage(const std::string& path, const void* buffer, int32_t length);
 
+  // Flushes the files staged so far to disk, all at once, so that a later
+  // Commit (on this thread or another) has only to put them in place; no
+  // target changes. Returns the first failure, which Commit returns again.
+  WriteResult Flush();
+
   // Flushes the staged files and puts them in place, in order. Each earlier
   // file is kept aside under a hidden name (a second link, or renamed where
   // the file system has no links) until every target is replaced. At the
@@ -90,6 +96,8 @@ class StagedFiles {
   static void Drop(File& file);
 
   std::vector<File> files_;
+  std::size_t flushed_ = 0;   // the files_ flushed already, the first ones
+  WriteResult flushFailure_;  // the first file that could not be flushed
   int32_t committed_ = 0;
 };
 

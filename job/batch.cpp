@@ -51,16 +51,16 @@ BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
 }
 
 // The files shared out among worker threads, each taking the next index of
-// the list when it is free, converting it and writing its outputs as
-// temporaries. The calling thread takes the files in list order: it flushes
-// each file's outputs to disk, puts them in place and reports the file, so
-// the waits for the disk overlap with the conversions of the files after
-// it. The threads run at most a few files ahead. A failure so leaves the same
-// files as a run of one file after another: once it is known no later file
-// is started, and the outputs later files have already staged are removed
-// without replacing anything; a batch that keeps going goes on as if the file
-// had succeeded. A batch stopped before a file is put in place ends the same
-// way, that file's outputs removed too.
+// the list when it is free, converting it, writing its outputs as
+// temporaries and flushing them to disk, so that the waits for the disk of
+// several files overlap. The calling thread takes the files in list order:
+// it puts each file's outputs in place and reports the file. The threads
+// run at most a few files ahead. A failure so leaves the same files as a run
+// of one file after another: once it is known no later file is started, and
+// the outputs later files have already staged are removed without replacing
+// anything; a batch that keeps going goes on as if the file had succeeded. A
+// batch stopped before a file is put in place ends the same way, that file's
+// outputs removed too.
 class ParallelBatch {
  public:
   ParallelBatch(const FileList& files, const BatchOptions& options, int32_t threadCount)
@@ -132,6 +132,9 @@ class ParallelBatch {
       }
       auto file = std::make_unique<ConvertedFile>(
           ConvertAndStage(worker, files_, index, options_));
+      // This thread waits for the disk, not the one that puts the files in
+      // place: the flushes of files on several threads overlap.
+      file->outputs.Flush();
       {
         std::lock_guard<std::mutex> lock(mutex_);
         // After the end the staged outputs are removed unseen.

@@ -132,8 +132,10 @@ TEST_F(WholeFileTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
   const uint8_t two[] = {2, 2};
   StagedFiles staged;
   ASSERT_EQ(staged.Stage(dir.File("a.S60"), one, 1).error, FileError::kNone);
+  ASSERT_TRUE(staged.Flush().ok());
   ASSERT_EQ(staged.Stage(dir.File("b.S61"), two, 2).error, FileError::kNone);
-  // Until the commit the old file is untouched and the new one absent.
+  // Until the commit, flushed or not, the old file is untouched and the new
+  // one absent.
   EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), (std::vector<uint8_t>{9, 9}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.S61"));
   for (const std::string& name : NamesIn(dir.path())) {
@@ -160,6 +162,7 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
     StagedFiles dropped;  // neither committed nor discarded: removed when it goes
     ASSERT_EQ(dropped.Stage(dir.File("a.S60"), bytes, 1).error, FileError::kNone);
     ASSERT_EQ(dropped.Stage(dir.File("new.S61"), bytes, 1).error, FileError::kNone);
+    ASSERT_TRUE(dropped.Flush().ok());
   }
   {
     StagedFiles moved;  // the staged files travel with the object they are moved to
