@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,13 +46,17 @@ using test::WriteBytes;
 
 namespace fs = std::filesystem;
 
+// What a test does while the program runs, each time more comes on its
+// standard error: given the program's process id and all that came so far.
+using WhileRunning = std::function<void(pid_t pid, const std::string& errSoFar)>;
+
 // Runs the program in `folder` with `args` under `locale`, its standard
 // error a pseudo-terminal `columns` wide, or a pipe when `terminal` is
 // false, and its standard output a file. Returns the exit status and what
 // came on standard error.
 RunResult RunWithErrorsOn(const TempDir& folder, const std::vector<std::string>& args,
                           bool terminal, unsigned short columns = 80,
-                          const Locale& locale = kCLocale) {
+                          const Locale& locale = kCLocale, const WhileRunning& whileRunning = {}) {
   RunResult run;
   int reader = -1;
   int writer = -1;
@@ -113,6 +118,7 @@ RunResult RunWithErrorsOn(const TempDir& folder, const std::vector<std::string>&
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       run.err.append(buffer, static_cast<std::size_t>(got));
+      if (whileRunning) whileRunning(pid, run.err);
     }
     int wait = 0;
     while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
@@ -646,6 +652,28 @@ TEST_F(CliTest, SignalPartWayThroughABatchLeavesCompleteOutputsAndNoTemporary) {
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, present);
   }
+}
+
+// A signal on a terminal: the progress line is erased, and nothing else is
+// written after it.
+TEST_F(CliTest, SignalErasesTheProgressLine) {
+  std::vector<std::string> args = {"-j", "1"};
+  for (int n = 0; n < 60; ++n) {
+    args.push_back(PictureName(n, ".bmp"));
+    test::WritePicture(dir.File(args.back()), test::PictureKind::kPhoto, 512, 424,
+                       static_cast<uint32_t>(n));
+  }
+  // Once the line has been drawn again after its first drawing.
+  bool sent = false;
+  const auto interrupt = [&](pid_t pid, const std::string& err) {
+    const bool drawnAgain = err.find("/60", err.find("/60") + 1) != std::string::npos;
+    if (!sent && drawnAgain) sent = ::kill(pid, SIGINT) == 0;
+  };
+  const RunResult run = RunWithErrorsOn(dir, args, true, 80, kCLocale, interrupt);
+  ASSERT_TRUE(sent) << run.err;
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(run.err.ends_with("\r\033[K")) << run.err;
+  EXPECT_LT(run.OutLines().size(), 60u);
 }
 
 // A file larger than the process may make (ulimit -f) is a write failure
