@@ -1,9 +1,11 @@
 // pixolo-convert: converts bitmaps into GRAPHIC 5 page images from a
 // terminal, file after file like the dialog's convert button.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +74,37 @@ class StandardOutput {
   int error_ = 0;
 };
 
+// The signals that end a run: an interrupt, a termination, a hang-up. They
+// are held back in every thread, and the batch asks between files whether
+// one came: it then stops there, its staged outputs removed and those in
+// place complete, and the program ends with 128 plus the signal's number.
+// Blocked signals are the only way the system offers to take a signal
+// without a handler that would have to reach the batch through global state.
+class EndingSignals {
+ public:
+  // Blocks the signals in the calling thread and so in every thread it
+  // starts later: made before any other thread exists.
+  EndingSignals() {
+    sigemptyset(&set_);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, number);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+  }
+
+  // The first of the signals that came, 0 while none has. Does not wait.
+  int Arrived() {
+    if (arrived_ == 0) {
+      const timespec now{};
+      const int number = sigtimedwait(&set_, nullptr, &now);
+      if (number > 0) arrived_ = number;
+    }
+    return arrived_;
+  }
+
+ private:
+  sigset_t set_;
+  int arrived_ = 0;
+};
+
 int UsageError(const std::string& error) {
   PrintLine(stderr, "pixolo-convert: " + error);
   PrintLine(stderr, pixolo::i18n::Translate("Try 'pixolo-convert --help' for more information."));
@@ -83,6 +116,11 @@ int Run(int argc, char** argv) {
   namespace job = pixolo::job;
 
   FillClosedStandardStreams();
+  EndingSignals endingSignals;
+  // A write beyond the largest file the process may make (ulimit -f) fails
+  // with EFBIG and is reported like any write error, rather than ending the
+  // program at once.
+  ::signal(SIGXFSZ, SIG_IGN);
   // The system's texts (the reasons of write failures) in the user's
   // language, and the program's own from its catalogue.
   std::setlocale(LC_ALL, "");
@@ -133,8 +171,10 @@ int Run(int argc, char** argv) {
           if (!detail.empty()) PrintLine(stderr, detail);
         }
         if (progress && index + 1 < files.count()) progress->Show(index + 1, files.Entry(index + 1));
-      });
+      },
+      [&] { return endingSignals.Arrived() == 0; });
   if (progress) progress->Clear();
+  if (outcome.stopped) return 128 + endingSignals.Arrived();
   out.Line(job::Message(outcome));
   return out.Finish(outcome.ok() ? kExitSuccess : kExitFailure);
 }

@@ -30,11 +30,19 @@ BatchResult StartOutcome(const FileList& files, const BatchOptions& options) {
   return outcome;
 }
 
+// Whether the batch goes on before the next file; `outcome` says when not.
+bool GoOn(const BetweenFiles& goOn, BatchResult& outcome) {
+  if (!goOn || goOn()) return true;
+  outcome.stopped = true;
+  return false;
+}
+
 BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
-                        const FileReporter& report) {
+                        const FileReporter& report, const BetweenFiles& goOn) {
   Worker worker(files, options.settings);
   BatchResult outcome = StartOutcome(files, options);
   for (int32_t i = 0; i < files.count(); ++i) {
+    if (!GoOn(goOn, outcome)) break;
     FileReport result = ConvertFile(worker, files, i, options);
     report(i, result);
     if (!Tally(outcome, i, result)) break;
@@ -43,15 +51,16 @@ BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
 }
 
 // The files shared out among worker threads, each taking the next index of
-// the list when it is free, converting it and writing its outputs as
-// temporaries. The calling thread takes the files in list order: it flushes
-// each file's outputs to disk, puts them in place and reports the file, so
-// the waits for the disk overlap with the conversions of the files after
-// it. The threads run at most a few files ahead. A failure so leaves the same
-// files as a run of one file after another: once it is known no later file
-// is started, and the outputs later files have already staged are removed
-// without replacing anything; a batch that keeps going goes on as if the file
-// had succeeded.
+// the list when it is free, converting it, writing its outputs as
+// temporaries and flushing them to disk, so that the waits for the disk of
+// several files overlap. The calling thread takes the files in list order:
+// it puts each file's outputs in place and reports the file. The threads
+// run at most a few files ahead. A failure so leaves the same files as a run
+// of one file after another: once it is known no later file is started, and
+// the outputs later files have already staged are removed without replacing
+// anything; a batch that keeps going goes on as if the file had succeeded. A
+// batch stopped before a file is put in place ends the same way, that file's
+// outputs removed too.
 class ParallelBatch {
  public:
   ParallelBatch(const FileList& files, const BatchOptions& options, int32_t threadCount)
@@ -60,7 +69,7 @@ class ParallelBatch {
         threadCount_(threadCount),
         staged_(static_cast<std::size_t>(files.count())) {}
 
-  BatchResult Run(const FileReporter& report) {
+  BatchResult Run(const FileReporter& report, const BetweenFiles& goOn) {
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(threadCount_));
     for (int32_t t = 0; t < threadCount_; ++t) threads.emplace_back([this] { Work(); });
@@ -73,18 +82,21 @@ class ParallelBatch {
         changed_.wait(lock, [&] { return staged_[static_cast<std::size_t>(i)] != nullptr; });
         file = std::move(staged_[static_cast<std::size_t>(i)]);
       }
-      FileReport result = Commit(*file);
-      const bool goOn = result.ok() || options_.keepGoing;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (goOn) {
-          ++turn_;
-        } else {
-          failed_ = true;
-          for (auto& later : staged_) later.reset();
-        }
+      if (!GoOn(goOn, outcome)) {
+        file.reset();
+        End();
+        break;
       }
-      changed_.notify_all();
+      FileReport result = Commit(*file);
+      if (result.ok() || options_.keepGoing) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ++turn_;
+        }
+        changed_.notify_all();
+      } else {
+        End();
+      }
       report(i, result);
       if (!Tally(outcome, i, result)) break;
     }
@@ -93,6 +105,16 @@ class ParallelBatch {
   }
 
  private:
+  // Starts no further file and removes what later files have staged.
+  void End() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+      for (auto& later : staged_) later.reset();
+    }
+    changed_.notify_all();
+  }
+
   void Work() {
     Worker worker(files_, options_.settings);
     // How far ahead of the files in place a thread may go: enough to keep
@@ -103,17 +125,20 @@ class ParallelBatch {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] {
-          return failed_ || next_ >= files_.count() || next_ < turn_ + lookahead;
+          return ended_ || next_ >= files_.count() || next_ < turn_ + lookahead;
         });
-        if (failed_ || next_ >= files_.count()) break;
+        if (ended_ || next_ >= files_.count()) break;
         index = next_++;
       }
       auto file = std::make_unique<ConvertedFile>(
           ConvertAndStage(worker, files_, index, options_));
+      // This thread waits for the disk, not the one that puts the files in
+      // place: the flushes of files on several threads overlap.
+      file->outputs.Flush();
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        // After a failure the staged outputs are removed unseen.
-        if (!failed_) staged_[static_cast<std::size_t>(index)] = std::move(file);
+        // After the end the staged outputs are removed unseen.
+        if (!ended_) staged_[static_cast<std::size_t>(index)] = std::move(file);
       }
       changed_.notify_all();
     }
@@ -127,19 +152,19 @@ class ParallelBatch {
   std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
-  bool failed_ = false;  // a file ended the batch: nothing later is started or put in place
+  bool ended_ = false;  // a failure or a stop ended the batch: nothing later is started or put in place
 };
 
 }  // namespace
 
 BatchResult RunBatch(const FileList& files, const BatchOptions& options,
-                     const FileReporter& report) {
+                     const FileReporter& report, const BetweenFiles& goOn) {
   int32_t jobs = options.jobs;
   if (jobs <= 0) jobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   // No more threads than files: each thread makes its own converter.
   const int32_t threads = std::min(jobs, files.count());
-  if (threads <= 1) return RunOneByOne(files, options, report);
-  return ParallelBatch(files, options, threads).Run(report);
+  if (threads <= 1) return RunOneByOne(files, options, report, goOn);
+  return ParallelBatch(files, options, threads).Run(report, goOn);
 }
 
 }  // namespace pixolo::job

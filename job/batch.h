@@ -25,6 +25,10 @@ struct BatchOptions : OutputOptions {
 // Told about each file that was tried, in list order.
 using FileReporter = std::function<void(int32_t index, const FileReport& report)>;
 
+// Asked before each file is put in place (in a batch on one thread, before
+// each file is converted): true to go on, false to stop the batch there.
+using BetweenFiles = std::function<bool()>;
+
 // How a batch ended.
 struct BatchResult {
   int32_t failedIndex = -1;  // the first file that failed; -1 when every file was converted
@@ -32,14 +36,22 @@ struct BatchResult {
   bool keptGoing = false;    // every file was tried (BatchOptions::keepGoing)
   int32_t fileCount = 0;     // the files of the list
   int32_t failedCount = 0;   // the files that failed
+  // The batch was stopped between files (BetweenFiles): the files after the
+  // last one reported were not tried, whether or not one failed before.
+  bool stopped = false;
 
+  // No file failed; a batch that was stopped may be ok without having tried
+  // every file.
   bool ok() const { return failedIndex < 0; }
 };
 
 // Runs the batch. Without keepGoing the files after one that failed are not
 // tried; with it every file is tried and reported, and a failed file changes
-// none of its outputs whichever way.
+// none of its outputs whichever way. `goOn`, when given, can stop the batch
+// between files: no further file is then converted or put in place, the
+// outputs that other threads have staged for later files are removed, and
+// the outputs already in place stay as they are, each file's complete.
 BatchResult RunBatch(const FileList& files, const BatchOptions& options,
-                     const FileReporter& report);
+                     const FileReporter& report, const BetweenFiles& goOn = {});
 
 }  // namespace pixolo::job

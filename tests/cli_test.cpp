@@ -14,13 +14,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/convert_program.h"
+#include "tests/support/pictures.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -43,13 +46,17 @@ using test::WriteBytes;
 
 namespace fs = std::filesystem;
 
+// What a test does while the program runs, each time more comes on its
+// standard error: given the program's process id and all that came so far.
+using WhileRunning = std::function<void(pid_t pid, const std::string& errSoFar)>;
+
 // Runs the program in `folder` with `args` under `locale`, its standard
 // error a pseudo-terminal `columns` wide, or a pipe when `terminal` is
 // false, and its standard output a file. Returns the exit status and what
 // came on standard error.
 RunResult RunWithErrorsOn(const TempDir& folder, const std::vector<std::string>& args,
                           bool terminal, unsigned short columns = 80,
-                          const Locale& locale = kCLocale) {
+                          const Locale& locale = kCLocale, const WhileRunning& whileRunning = {}) {
   RunResult run;
   int reader = -1;
   int writer = -1;
@@ -111,6 +118,7 @@ RunResult RunWithErrorsOn(const TempDir& folder, const std::vector<std::string>&
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       run.err.append(buffer, static_cast<std::size_t>(got));
+      if (whileRunning) whileRunning(pid, run.err);
     }
     int wait = 0;
     while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
@@ -346,6 +354,20 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   }
 }
 
+// An output of the name of a symbolic link replaces the link: the file it
+// leads to keeps its bytes.
+TEST_F(CliTest, OutputThatIsASymbolicLinkReplacesTheLink) {
+  fs::create_directory(dir.path() / "pics");
+  Picture("pics/a.bmp");
+  WriteBytes(dir.File("notes.txt"), {'h', 'i', '\n'});
+  fs::create_symlink("../notes.txt", dir.path() / "pics/a.S60");
+  const RunResult run = RunConvert(dir, {"pics/a.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "pics/a.S60"));
+  ExpectPageImage("pics/a.S60");
+  EXPECT_EQ(ReadBytes(dir.File("notes.txt")), (std::vector<uint8_t>{'h', 'i', '\n'}));
+}
+
 // With -k every file is tried: each failure is one "FILE: message" line on
 // standard error (a write failure followed by the output's path and the
 // system's reason), the files that fail change none of their outputs, the
@@ -562,6 +584,115 @@ TEST_F(CliTest, HelpListsEveryOptionAndTheExitStatus) {
   const RunResult version = RunConvert(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("pixolo-convert ", 0), 0u);
+}
+
+// A signal that ends a run part way through a batch on two threads: the
+// files put in place before it are complete, byte for byte as in a run to the
+// end, nothing staged is left, and the program ends with 128 plus the
+// signal's number without a line more. Even a run killed outright leaves no
+// temporary where the file system has files without names.
+TEST_F(CliTest, SignalPartWayThroughABatchLeavesCompleteOutputsAndNoTemporary) {
+  constexpr int kCount = 40;
+  std::vector<std::string> names;
+  for (int n = 0; n < kCount; ++n) {
+    names.push_back(PictureName(n, ".bmp"));
+    test::WritePicture(dir.File(names.back()), test::PictureKind::kPhoto, 512, 424,
+                       static_cast<uint32_t>(100 + n));
+  }
+  const auto args = [&](const std::string& folder) {
+    fs::create_directory(dir.path() / folder);
+    std::vector<std::string> all = {"-j", "2", "-o", folder};
+    all.insert(all.end(), names.begin(), names.end());
+    return all;
+  };
+  const RunResult whole = RunConvert(dir, args("whole"));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(NamesIn(dir.path() / "whole").size(), 2u * kCount);
+
+  struct Case {
+    int signal;
+    int status;  // -1: ended by the signal itself
+  };
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGKILL, -1}}) {
+    SCOPED_TRACE(::strsignal(c.signal));
+    const std::string folder = "out" + std::to_string(c.signal);
+    test::ConvertProcess program(dir, args(folder));
+    // The signal comes once two files are in place.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::string out; std::count(out.begin(), out.end(), '\n') < 2; out = program.OutSoFar()) {
+      if (std::chrono::steady_clock::now() >= end) break;
+      ::usleep(1000);
+    }
+    ASSERT_EQ(::kill(program.pid(), c.signal), 0);
+    const RunResult run = program.Wait();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::vector<std::string> present = NamesIn(dir.path() / folder);
+    EXPECT_LT(present.size(), 2u * kCount) << "the batch ran to its end";
+    for (const std::string& name : present) {
+      EXPECT_EQ(ReadBytes(dir.File(folder + "/" + name)), ReadBytes(dir.File("whole/" + name)))
+          << name;
+    }
+    if (c.status < 0) {
+      EXPECT_EQ(run.signal, c.signal);
+      if (test::UnnamedFilesIn(dir.path())) {
+        for (const std::string& name : present) EXPECT_FALSE(name.starts_with(".pixolo-")) << name;
+      }
+      continue;
+    }
+    EXPECT_EQ(run.err, "");
+    // Each line names a file's outputs, every one of them there; nothing
+    // else is, no temporary either.
+    std::vector<std::string> listed;
+    for (const std::string& line : run.OutLines()) {
+      std::istringstream words(line);
+      std::string word;
+      words >> word >> word;
+      EXPECT_EQ(word, "->") << line;
+      while (words >> word) listed.push_back(word.substr(folder.size() + 1));
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, present);
+  }
+}
+
+// A signal on a terminal: the progress line is erased, and nothing else is
+// written after it.
+TEST_F(CliTest, SignalErasesTheProgressLine) {
+  std::vector<std::string> args = {"-j", "1"};
+  for (int n = 0; n < 60; ++n) {
+    args.push_back(PictureName(n, ".bmp"));
+    test::WritePicture(dir.File(args.back()), test::PictureKind::kPhoto, 512, 424,
+                       static_cast<uint32_t>(n));
+  }
+  // Once the line has been drawn again after its first drawing.
+  bool sent = false;
+  const auto interrupt = [&](pid_t pid, const std::string& err) {
+    const bool drawnAgain = err.find("/60", err.find("/60") + 1) != std::string::npos;
+    if (!sent && drawnAgain) sent = ::kill(pid, SIGINT) == 0;
+  };
+  const RunResult run = RunWithErrorsOn(dir, args, true, 80, kCLocale, interrupt);
+  ASSERT_TRUE(sent) << run.err;
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(run.err.ends_with("\r\033[K")) << run.err;
+  EXPECT_LT(run.OutLines().size(), 60u);
+}
+
+// A file larger than the process may make (ulimit -f) is a write failure
+// like any other, reported instead of ending the program, and leaves no
+// temporary.
+TEST_F(CliTest, FileSizeLimitIsAWriteFailure) {
+  Picture("a.bmp");
+  Picture("b.bmp");
+  for (const char* jobs : {"-j1", "-j2"}) {
+    SCOPED_TRACE(jobs);
+    test::ConvertProcess program(dir, {jobs, "a.bmp", "b.bmp"}, {.fileSizeLimit = 20000});
+    const RunResult run = program.Wait();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "a.bmp: ファイルを作成できませんでした\na.S60: File too large\n");
+    EXPECT_EQ(run.OutLines(), std::vector<std::string>{"ファイルを作成できませんでした"});
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  }
 }
 
 // Outputs that cannot be written as asked stop the run before any file is

@@ -70,6 +70,9 @@ std::string MissingLevels();
 
 // The names in `folder`, hidden ones (temporary files) included, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& folder);
+// Whether files without names (O_TMPFILE), which a killed process cannot
+// leave behind, can be made in `folder`.
+bool UnnamedFilesIn(const std::filesystem::path& folder);
 
 // A block allocator for a ScratchPool that records what it is asked and
 // given back, and can refuse sizes or act at each request (the reader asks

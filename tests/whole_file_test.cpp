@@ -132,11 +132,15 @@ TEST_F(WholeFileTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
   const uint8_t two[] = {2, 2};
   StagedFiles staged;
   ASSERT_EQ(staged.Stage(dir.File("a.S60"), one, 1).error, FileError::kNone);
+  ASSERT_TRUE(staged.Flush().ok());
   ASSERT_EQ(staged.Stage(dir.File("b.S61"), two, 2).error, FileError::kNone);
-  // Until the commit the old file is untouched and the new one absent.
+  // Until the commit, flushed or not, the old file is untouched and the new
+  // one absent.
   EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), (std::vector<uint8_t>{9, 9}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.S61"));
-  EXPECT_EQ(NamesIn(dir.path()).size(), 3u);
+  for (const std::string& name : NamesIn(dir.path())) {
+    EXPECT_TRUE(name == "a.S60" || name.starts_with(".pixolo-")) << name;
+  }
   ASSERT_EQ(staged.Commit().error, FileError::kNone);
   EXPECT_EQ(staged.committed(), 2);
   EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), (std::vector<uint8_t>{1}));
@@ -158,6 +162,7 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
     StagedFiles dropped;  // neither committed nor discarded: removed when it goes
     ASSERT_EQ(dropped.Stage(dir.File("a.S60"), bytes, 1).error, FileError::kNone);
     ASSERT_EQ(dropped.Stage(dir.File("new.S61"), bytes, 1).error, FileError::kNone);
+    ASSERT_TRUE(dropped.Flush().ok());
   }
   {
     StagedFiles moved;  // the staged files travel with the object they are moved to
@@ -171,8 +176,8 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
 }
 
 // A rename that fails part way through the set: the targets already
-// replaced get their earlier files back, a new one goes again, and no
-// temporary or kept earlier file is left.
+// replaced get their earlier files back (a symbolic link the link again), a
+// new one goes again, and no temporary or kept earlier file is left.
 TEST_F(WholeFileTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
   const uint8_t bytes[] = {5};
   struct Case {
@@ -200,8 +205,10 @@ TEST_F(WholeFileTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
     std::filesystem::create_directory(dir.path() / "sub");
     test::WriteBytes(dir.File("first.S60"), {9, 9});
     test::WriteBytes(dir.File("sub/second.S61"), {8});
+    std::filesystem::create_symlink("first.S60", dir.path() / "linked.S61");
     StagedFiles staged;
     ASSERT_TRUE(staged.Stage(dir.File("first.S60"), bytes, 1).ok());
+    ASSERT_TRUE(staged.Stage(dir.File("linked.S61"), bytes, 1).ok());
     ASSERT_TRUE(staged.Stage(dir.File("new.S70"), bytes, 1).ok());
     ASSERT_TRUE(staged.Stage(dir.File("sub/second.S61"), bytes, 1).ok());
     ASSERT_TRUE(staged.Stage(dir.File("third.bmp"), bytes, 1).ok());
@@ -213,7 +220,9 @@ TEST_F(WholeFileTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
     EXPECT_EQ(result.systemError, c.reason);
     EXPECT_EQ(staged.committed(), 0);
     EXPECT_EQ(test::ReadBytes(dir.File("first.S60")), (std::vector<uint8_t>{9, 9}));
-    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"first.S60", c.reason == ENOENT ? "moved" : "sub"}));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "linked.S61"), "first.S60");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"first.S60", "linked.S61",
+                                                             c.reason == ENOENT ? "moved" : "sub"}));
     if (c.reason == EISDIR) {
       EXPECT_EQ(NamesIn(dir.path() / "sub"), std::vector<std::string>{"second.S61"});
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,58 +37,83 @@ std::vector<std::string> RunResult::OutLines() const {
   return lines;
 }
 
-RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
-                     std::chrono::milliseconds deadline, Output output, const Locale& locale) {
-  const std::filesystem::path outPath = folder.path() / ".stdout";
-  const std::filesystem::path errPath = folder.path() / ".stderr";
+ConvertProcess::ConvertProcess(const TempDir& folder, const std::vector<std::string>& args,
+                               const ProgramStart& start)
+    : outPath_(folder.path() / ".stdout"), errPath_(folder.path() / ".stderr") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
   const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (output == Output::kCaught) {
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), flags, 0644);
-  } else if (output == Output::kFull) {
+  if (start.output == Output::kCaught) {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), flags, 0644);
+  } else if (start.output == Output::kFull) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_addclose(&actions, 1);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), flags, 0644);
   std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  RunResult run;
-  pid_t pid = 0;
-  ProgramEnvironment environment(locale);
+  // The program inherits the limit: this process takes it on for the
+  // moment of the start only, and writes nothing meanwhile.
+  rlimit own{};
+  const bool limited = start.fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &own) == 0;
+  if (limited) {
+    const rlimit lower{static_cast<rlim_t>(start.fileSizeLimit), own.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &lower) != 0) ADD_FAILURE() << "cannot limit the file size";
+  }
+  ProgramEnvironment environment(start.locale);
   const int spawned =
-      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
+      posix_spawn(&pid_, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
+  if (limited) ::setrlimit(RLIMIT_FSIZE, &own);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
+    pid_ = 0;
     ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
-    return run;
   }
+}
+
+ConvertProcess::~ConvertProcess() {
+  if (pid_ != 0) Wait(std::chrono::milliseconds(0));
+}
+
+std::string ConvertProcess::OutSoFar() const { return ReadText(outPath_); }
+
+RunResult ConvertProcess::Wait(std::chrono::milliseconds deadline) {
+  RunResult run;
+  if (pid_ == 0) return run;
   int wait = 0;
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
-    const pid_t done = ::waitpid(pid, &wait, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
+    const pid_t done = ::waitpid(pid_, &wait, WNOHANG);
+    if (done == pid_ || (done < 0 && errno != EINTR)) break;
     if (std::chrono::steady_clock::now() >= end) {
       run.timedOut = true;
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &wait, 0) < 0 && errno == EINTR) {
       }
       break;
     }
     ::usleep(2000);
   }
+  pid_ = 0;
   if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  if (WIFSIGNALED(wait)) run.signal = WTERMSIG(wait);
+  run.out = ReadText(outPath_);
+  run.err = ReadText(errPath_);
+  std::filesystem::remove(outPath_);
+  std::filesystem::remove(errPath_);
   return run;
+}
+
+RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
+                     std::chrono::milliseconds deadline, Output output, const Locale& locale) {
+  ConvertProcess program(folder, args, {output, locale});
+  return program.Wait(deadline);
 }
 
 }  // namespace pixolo::test

@@ -1,7 +1,11 @@
 // Runs of the terminal converter pixolo-convert as a program, for its tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,7 @@ class ProgramEnvironment {
 
 struct RunResult {
   int status = -1;        // exit status, -1 when the program did not exit normally
+  int signal = 0;         // the signal that ended a program that did not exit
   bool timedOut = false;  // killed at the deadline
   std::string out;
   std::string err;
@@ -43,6 +48,41 @@ enum class Output {
   kCaught,  // a file, read into RunResult::out
   kFull,    // /dev/full: every write fails
   kClosed,  // no open descriptor
+};
+
+// How pixolo-convert is started besides its arguments.
+struct ProgramStart {
+  Output output = Output::kCaught;
+  Locale locale = kCLocale;
+  // The largest file the program may write (its RLIMIT_FSIZE), in bytes;
+  // 0: no other limit than the test's own.
+  uint64_t fileSizeLimit = 0;
+};
+
+// pixolo-convert started in `folder` with `args`, its output caught in files
+// of the folder that are removed again, for tests that act on the program
+// while it runs. A program that cannot be started fails the test.
+class ConvertProcess {
+ public:
+  ConvertProcess(const TempDir& folder, const std::vector<std::string>& args,
+                 const ProgramStart& start = {});
+  ~ConvertProcess();
+  ConvertProcess(const ConvertProcess&) = delete;
+  ConvertProcess& operator=(const ConvertProcess&) = delete;
+
+  // The process id; 0 when the program could not be started.
+  pid_t pid() const { return pid_; }
+  // What the program has written on its standard output so far.
+  std::string OutSoFar() const;
+  // Waits until the program ends; a program still running after `deadline`
+  // is killed. Its status is -1 when it did not exit normally, and
+  // `signal` tells the signal that ended it.
+  RunResult Wait(std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+ private:
+  std::filesystem::path outPath_;
+  std::filesystem::path errPath_;
+  pid_t pid_ = 0;
 };
 
 // Runs pixolo-convert in `folder` with `args` under `locale`, catching its
