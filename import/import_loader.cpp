@@ -37,8 +37,12 @@ PixoloImportEntry LoadEntry() {
   for (const std::string& candidate : candidates) {
     void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) continue;
-    // The module stays loaded for the rest of the run.
-    if (void* entry = ::dlsym(module, PIXOLO_IMPORT_ENTRY)) {
+    // The module stays loaded for the rest of the run, readied on this
+    // thread.
+    void* start = ::dlsym(module, PIXOLO_IMPORT_START);
+    void* entry = ::dlsym(module, PIXOLO_IMPORT_ENTRY);
+    if (start != nullptr && entry != nullptr) {
+      reinterpret_cast<PixoloImportStart>(start)();
       return reinterpret_cast<PixoloImportEntry>(entry);
     }
     ::dlclose(module);
@@ -46,6 +50,8 @@ PixoloImportEntry LoadEntry() {
   return nullptr;
 }
 
+// The module is loaded once for the process, as the system's dynamic
+// loader holds it for the process.
 PixoloImportEntry Entry() {
   static std::once_flag once;
   static PixoloImportEntry entry = nullptr;
@@ -54,6 +60,8 @@ PixoloImportEntry Entry() {
 }
 
 }  // namespace
+
+void PreparePictureImport() { Entry(); }
 
 ImportedBitmap ImportPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
                              int32_t interlace) {

@@ -2,7 +2,6 @@
 // picture: DecodeAndFitPicture behind the C entry of import_module_abi.h.
 #include <QtGlobal>
 #include <cstring>
-#include <mutex>
 
 #include "import/import_module_abi.h"
 #include "import/picture_decoder.h"
@@ -15,11 +14,14 @@ void DiscardQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 
+extern "C" __attribute__((visibility("default"))) void pixolo_import_start_v1() {
+  qInstallMessageHandler(DiscardQtMessage);
+  pixolo::PrepareImageReaders();
+}
+
 extern "C" __attribute__((visibility("default"))) int32_t pixolo_import_picture_v1(
     const uint8_t* bytes, size_t length, int32_t mode, int32_t interlace, uint8_t* bitmap,
     int32_t* bitmapLength) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { qInstallMessageHandler(DiscardQtMessage); });
   try {
     const pixolo::ImportedBitmap imported = pixolo::DecodeAndFitPicture(
         bytes, length, mode == 2 ? pixolo::ResizeMode::kFill : pixolo::ResizeMode::kFit,

@@ -102,28 +102,11 @@ std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
   return file;
 }
 
-// Qt finds its image-format plugins on the first use of a reader, and that
-// first use is not safe on two threads at once (a batch imports on
-// several). The plugins are found once, by one thread, before any reader is
-// made; each is loaded when a reader first needs it.
-void FindImageReaders() {
-  static std::once_flag once;
-  std::call_once(once, [] { QImageReader::supportedImageFormats(); });
-}
-
 // libtiff, which the TIFF reader uses, writes what is wrong with a damaged
-// file on standard error unless told otherwise; the import's outcome is
-// its message. Before the first TIFF file is looked at, the reader is
-// loaded (with libtiff) by asking it about no data at all, and libtiff's
-// handlers are taken away.
+// file on standard error unless told otherwise; the import's outcome is its
+// message. Once the readers are loaded (with libtiff), libtiff's handlers
+// are taken away.
 void SilenceTiffLibrary() {
-  static std::mutex mutex;
-  static bool silenced = false;
-  const std::lock_guard<std::mutex> lock(mutex);
-  if (silenced) return;
-  QBuffer nothing;
-  nothing.open(QIODevice::ReadOnly);
-  QImageReader(&nothing, "tiff").canRead();
   using Handler = void (*)(const char*, const char*, va_list);
   using SetHandler = Handler (*)(Handler);
   for (const char* name : {"libtiff.so.6", "libtiff.so.5"}) {
@@ -133,7 +116,6 @@ void SilenceTiffLibrary() {
       if (void* set = ::dlsym(library, setter)) reinterpret_cast<SetHandler>(set)(nullptr);
     }
     ::dlclose(library);
-    silenced = true;
   }
 }
 
@@ -189,6 +171,18 @@ void ResampleShownPart(const QImage& image, const PixelRect& shown, AreaResample
 
 }  // namespace
 
+void PrepareImageReaders() {
+  // Qt's list of readers and the readers in it are the process's, so this
+  // is done once for the process.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Asking which formats can be read loads every image-format plugin and
+    // makes its reader object, here.
+    QImageReader::supportedImageFormats();
+    SilenceTiffLibrary();
+  });
+}
+
 ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
                                    int32_t interlace) {
   const PictureFormat format = SniffPictureFormat(bytes, length);
@@ -197,13 +191,12 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
     return Refusal(ImportError::kUnreadable);
   }
 
-  FindImageReaders();
+  PrepareImageReaders();
   const QByteArray data =
       QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
   QBuffer buffer;
   buffer.setData(data);
   if (!buffer.open(QIODevice::ReadOnly)) return Refusal(ImportError::kUnreadable);
-  if (format == PictureFormat::kTiff) SilenceTiffLibrary();
   QImageReader reader(&buffer, ReaderFormat(format));
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(true);

@@ -42,6 +42,13 @@ struct ImportedBitmap {
   bool ok() const { return error == ImportError::kNone; }
 };
 
+// Loads the decoding module, if it is not loaded yet, and readies its
+// decoders on the calling thread, which Qt then takes for its main thread
+// for the rest of the process. A program that imports on threads that end
+// before it does (a batch's workers) calls this first on the thread that
+// outlives them; ImportPicture calls it itself.
+void PreparePictureImport();
+
 // Decodes the picture file held in `bytes` and fits it to the screen with
 // `mode` (kFit or kFill; kNone is taken as kFit) for the given interlace
 // setting (1: 512 x 424 square dots; 0: 512 x 212, each line two dots tall).

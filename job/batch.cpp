@@ -138,6 +138,8 @@ BatchResult RunBatch(const FileList& files, const BatchOptions& options,
   if (jobs <= 0) jobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   // No more threads than files: each thread makes its own converter.
   const int32_t threads = std::min(jobs, files.count());
+  // The decoders are readied on this thread, which outlives the workers.
+  if (options.resize != ResizeMode::kNone) PreparePictureImport();
   if (threads <= 1) return RunOneByOne(files, options, report);
   return ParallelBatch(files, options, threads).Run(report);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/import/picture_fixtures.h"
@@ -131,6 +132,43 @@ TEST(ConvertProgramResize, ABadPictureGivesOneMessageAndNoOutput) {
     EXPECT_EQ(run.err, c.file + ": " + c.message + "\n");
     EXPECT_EQ(run.out, c.message + "\n");
     EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+}
+
+
+// A batch on two threads imports a picture of every format and ends
+// cleanly, whatever the heap's layout, which the lengths of the names
+// change: Qt's image readers must not outlive the thread that made them.
+// The sanitizer build sees any use of freed memory at exit.
+TEST(ConvertProgramResize, ParallelImportOfEveryFormatEndsCleanly) {
+  const QImage picture = Detailed(96, 64);
+  const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+  std::vector<QRgb> palette;
+  std::vector<uint8_t> indices;
+  test::ToPaletteIndices(indexed, palette, indices);
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"png", test::EncodeWithQt(picture, "png")},
+      {"jpg", test::EncodeWithQt(picture, "jpeg", 90)},
+      {"jpeg", test::EncodeWithQt(picture, "jpeg", 80, true)},
+      {"gif", test::MakeGif(96, 64, palette, {indices})},
+      {"webp", test::EncodeWithQt(picture, "webp")},
+      {"tif", test::EncodeWithQt(picture, "tiff")},
+      {"bmp", test::MakeBmp(indexed, test::BmpVariant::kRle8)},
+  };
+  for (const std::size_t length : {1, 9, 17, 40, 77, 150, 230}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    std::vector<std::string> args = {"--resize", "fit", "-j", "2"};
+    for (const auto& [extension, bytes] : files) {
+      ASSERT_FALSE(bytes.empty()) << extension;
+      const std::string name = std::string(length, 'p') + "_" + extension + "." + extension;
+      WriteBytes(dir.File(name), bytes);
+      args.push_back(name);
+    }
+    const RunResult run = RunConvert(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.OutLines().size(), files.size() + 1);
   }
 }
 
