@@ -94,7 +94,7 @@ class ParallelBatch {
 
  private:
   void Work() {
-    Worker worker(files_, options_.settings);
+    Worker worker(files_, options_.settings, &budget_);
     // How far ahead of the files in place a thread may go: enough to keep
     // every thread busy, few enough to bound the temporaries on disk.
     const int32_t lookahead = 2 * threadCount_;
@@ -125,6 +125,7 @@ class ParallelBatch {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
+  ImportBudget budget_;  // the memory the threads' imports share
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
   bool failed_ = false;  // a file ended the batch: nothing later is started or put in place

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import/picture_import.h"
+#include "tests/support/scratch_files.h"
 
 namespace pixolo {
 namespace {
@@ -51,10 +55,18 @@ std::vector<uint8_t> SixteenBitBitmap(int w, int h, uint32_t red, uint32_t green
   return out;
 }
 
+// Imports `bytes` as a picture file.
+ImportedBitmap Import(const std::vector<uint8_t>& bytes, ResizeMode mode, int32_t interlace) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("picture"), bytes);
+  ImportBudget budget;
+  return ImportPictureFile(dir.File("picture"), mode, interlace, budget);
+}
+
 TEST(ImportLoaderTest, LoadsQtOnlyWhenAPictureIsImported) {
   EXPECT_FALSE(QtIsLoaded());
   const std::vector<uint8_t> file = SixteenBitBitmap(100, 100, 31, 0, 0);
-  const ImportedBitmap imported = ImportPicture(file.data(), file.size(), ResizeMode::kFit, 0);
+  const ImportedBitmap imported = Import(file, ResizeMode::kFit, 0);
   EXPECT_TRUE(QtIsLoaded());
   ASSERT_EQ(imported.error, ImportError::kNone);
   ASSERT_EQ(imported.file.size(), 54u + 424u * 212u * 3u);  // a square: 424 dots x 212 lines
@@ -66,15 +78,14 @@ TEST(ImportLoaderTest, LoadsQtOnlyWhenAPictureIsImported) {
 
 TEST(ImportLoaderTest, PassesTheRefusalsOn) {
   const std::string text = "not a picture";
-  ImportedBitmap imported = ImportPicture(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                          ResizeMode::kFill, 1);
+  ImportedBitmap imported = Import(std::vector<uint8_t>(text.begin(), text.end()), ResizeMode::kFill, 1);
   EXPECT_EQ(imported.error, ImportError::kUnreadable);
   EXPECT_TRUE(imported.file.empty());
 
   std::vector<uint8_t> huge = SixteenBitBitmap(8, 8, 0, 0, 0);
   huge[18] = huge[19] = huge[20] = 0;  // width 0x40000000: the rows are not in the file
   huge[21] = 0x40;
-  imported = ImportPicture(huge.data(), huge.size(), ResizeMode::kFit, 1);
+  imported = Import(huge, ResizeMode::kFit, 1);
   EXPECT_EQ(imported.error, ImportError::kUnreadable);
 }
 
@@ -91,7 +102,7 @@ TEST(ImportLoaderTest, WritesNothingOnStandardError) {
   std::fflush(stderr);
   const int saved = ::dup(2);
   ::dup2(::fileno(capture), 2);
-  const ImportedBitmap imported = ImportPicture(tiff.data(), tiff.size(), ResizeMode::kFit, 1);
+  const ImportedBitmap imported = Import(tiff, ResizeMode::kFit, 1);
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
@@ -100,6 +111,25 @@ TEST(ImportLoaderTest, WritesNothingOnStandardError) {
   std::fseek(capture, 0, SEEK_END);
   EXPECT_EQ(std::ftell(capture), 0L) << "something was written on standard error";
   std::fclose(capture);
+}
+
+// The imports that run at once share one budget: a share that does not fit
+// waits until enough is given back; one larger than the whole is refused.
+TEST(ImportBudgetTest, AShareWaitsForWhatIsGivenBack) {
+  ImportBudget budget(100);
+  EXPECT_FALSE(budget.Take(101));
+  ASSERT_TRUE(budget.Take(70));
+  std::atomic<bool> taken{false};
+  std::thread other([&] { taken = budget.Take(50); });
+  // Time for the other thread to reach its wait; it cannot take its share
+  // before this one gives back its own, however long it is given.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(taken);
+  budget.Give(70);
+  other.join();
+  EXPECT_TRUE(taken);
+  budget.Give(50);
+  EXPECT_TRUE(budget.Take(100));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ std::vector<std::string> RunResult::OutLines() const {
 
 RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
                      std::chrono::milliseconds deadline, Output output, const Locale& locale) {
+  return RunProgram(PIXOLO_CONVERT_PATH, folder, args, deadline, output, locale);
+}
+
+RunResult RunProgram(const std::string& program, const TempDir& folder,
+                     const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                     Output output, const Locale& locale) {
   const std::filesystem::path outPath = folder.path() / ".stdout";
   const std::filesystem::path errPath = folder.path() / ".stderr";
   posix_spawn_file_actions_t actions;
@@ -52,7 +59,7 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
     posix_spawn_file_actions_addclose(&actions, 1);
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), flags, 0644);
-  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
@@ -62,27 +69,31 @@ RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args
   pid_t pid = 0;
   ProgramEnvironment environment(locale);
   const int spawned =
-      posix_spawn(&pid, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.get());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
+    ADD_FAILURE() << "cannot start " << program;
     return run;
   }
   int wait = 0;
+  rusage usage{};
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
-    const pid_t done = ::waitpid(pid, &wait, WNOHANG);
+    const pid_t done = ::wait4(pid, &wait, WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (std::chrono::steady_clock::now() >= end) {
       run.timedOut = true;
       ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+      while (::wait4(pid, &wait, 0, &usage) < 0 && errno == EINTR) {
       }
       break;
     }
     ::usleep(2000);
   }
   if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.peakKilobytes = usage.ru_maxrss;
   run.out = ReadText(outPath);
   run.err = ReadText(errPath);
   std::filesystem::remove(outPath);

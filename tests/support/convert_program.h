@@ -34,6 +34,8 @@ struct RunResult {
   bool timedOut = false;  // killed at the deadline
   std::string out;
   std::string err;
+  double cpuSeconds = 0;   // the processor time it took, user and system
+  long peakKilobytes = 0;  // its largest resident size
 
   std::vector<std::string> OutLines() const;
 };
@@ -50,6 +52,11 @@ enum class Output {
 // running after `deadline` is killed. A program that cannot be started fails
 // the test.
 RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(60),
+                     Output output = Output::kCaught, const Locale& locale = kCLocale);
+// The same for the program at `program` (a copy of pixolo-convert elsewhere).
+RunResult RunProgram(const std::string& program, const TempDir& folder,
+                     const std::vector<std::string>& args,
                      std::chrono::milliseconds deadline = std::chrono::seconds(60),
                      Output output = Output::kCaught, const Locale& locale = kCLocale);
 
