@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -28,37 +29,60 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string{} : program.substr(0, slash);
 }
 
-// The module's entries.
+// The module's entries, or why it could not be loaded.
 struct Module {
   PixoloImportMeasure measure = nullptr;
   PixoloImportEntry decode = nullptr;
+  std::string problem;  // the module's path and the system's reason
 };
+
+// "PATH: REASON" for the module at `path` that the system did not load,
+// from the dynamic loader's message, which often begins with the path.
+std::string LoadProblem(const std::string& path) {
+  const char* message = ::dlerror();
+  std::string reason = message != nullptr ? message : "";
+  if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+  return path + ": " + reason;
+}
 
 // The module lies in lib/pixolo beside the program's bin folder: in the
 // build tree, and installed under the library folder of the installation.
+// When none loads, the problem told is that of the first that exists, or
+// else of the installed one.
 Module LoadModule() {
   const std::string folder = ProgramFolder();
-  if (folder.empty()) return {};
-  const std::string candidates[] = {
+  const std::filesystem::path candidates[] = {
       folder + "/" PIXOLO_INSTALLED_MODULE_DIR "/" PIXOLO_IMPORT_MODULE,
       folder + "/../lib/pixolo/" PIXOLO_IMPORT_MODULE,
   };
-  for (const std::string& candidate : candidates) {
-    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) continue;
+  Module failed;
+  bool failedExists = false;
+  for (const std::filesystem::path& candidate : candidates) {
+    // The program's folder has its links resolved, so ".." is its parent.
+    const std::string path = candidate.lexically_normal().string();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const bool exists = ::access(path.c_str(), F_OK) == 0;
+    if (handle == nullptr) {
+      if (failed.problem.empty() || (exists && !failedExists)) failed.problem = LoadProblem(path);
+      failedExists = failedExists || exists;
+      continue;
+    }
     // The module stays loaded for the rest of the run, readied on this
     // thread.
-    void* start = ::dlsym(handle, PIXOLO_IMPORT_START);
     Module module;
+    void* start = ::dlsym(handle, PIXOLO_IMPORT_START);
     module.measure = reinterpret_cast<PixoloImportMeasure>(::dlsym(handle, PIXOLO_IMPORT_MEASURE));
     module.decode = reinterpret_cast<PixoloImportEntry>(::dlsym(handle, PIXOLO_IMPORT_ENTRY));
     if (start != nullptr && module.measure != nullptr && module.decode != nullptr) {
       reinterpret_cast<PixoloImportStart>(start)();
       return module;
     }
+    // A module of another version of the program.
+    if (!failedExists) failed.problem = LoadProblem(path);
+    failedExists = true;
     ::dlclose(handle);
   }
-  return {};
+  return failed;
 }
 
 // The module is loaded once for the process, as the system's dynamic
@@ -76,7 +100,11 @@ int64_t ReadPictureFile(void* file, uint64_t offset, uint8_t* into, uint64_t len
 }
 
 ImportError ErrorOf(int32_t status) {
-  return status == kPixoloImportTooLarge ? ImportError::kTooLarge : ImportError::kUnreadable;
+  switch (status) {
+    case kPixoloImportTooLarge: return ImportError::kTooLarge;
+    case kPixoloImportNoDecoder: return ImportError::kNoDecoder;
+    default: return ImportError::kUnreadable;
+  }
 }
 
 // A share of a budget, given back when it goes.
@@ -120,15 +148,17 @@ ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, int32
   }
   const Module& module = LoadedModule();
   if (module.decode == nullptr) {
-    // Without its decoders the program can read no picture.
-    result.error = ImportError::kUnreadable;
+    result.error = ImportError::kNotInstalled;
+    result.detail = module.problem;
     return result;
   }
   const int32_t modeCode = mode == ResizeMode::kFill ? 2 : 1;
   const int32_t interlaceCode = interlace ? 1 : 0;
   int64_t memoryBytes = 0;
+  const char* formatName = "";
   int32_t status = module.measure(ReadPictureFile, &file, static_cast<uint64_t>(length), modeCode,
-                                  interlaceCode, &memoryBytes);
+                                  interlaceCode, &memoryBytes, &formatName);
+  if (status == kPixoloImportNoDecoder) result.detail = formatName;
   if (status != kPixoloImportDone) {
     result.error = ErrorOf(status);
     return result;
@@ -158,6 +188,7 @@ ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, int32
   }
   result.file.clear();
   result.error = ErrorOf(status);
+  if (status == kPixoloImportNoDecoder) result.detail = formatName;
   return result;
 }
 

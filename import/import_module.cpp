@@ -23,7 +23,9 @@ int32_t StatusOf(pixolo::ImportError error) {
   switch (error) {
     case pixolo::ImportError::kNone: return kPixoloImportDone;
     case pixolo::ImportError::kTooLarge: return kPixoloImportTooLarge;
-    case pixolo::ImportError::kUnreadable: break;
+    case pixolo::ImportError::kNoDecoder: return kPixoloImportNoDecoder;
+    case pixolo::ImportError::kUnreadable:
+    case pixolo::ImportError::kNotInstalled: break;
   }
   return kPixoloImportCannotRead;
 }
@@ -63,13 +65,14 @@ extern "C" __attribute__((visibility("default"))) void pixolo_import_start_v2() 
 
 extern "C" __attribute__((visibility("default"))) int32_t pixolo_import_measure_v2(
     PixoloImportRead read, void* file, uint64_t fileLength, int32_t mode, int32_t interlace,
-    int64_t* memoryBytes) {
+    int64_t* memoryBytes, const char** formatName) {
   try {
     LoaderFile device(read, file, fileLength);
     // Unbuffered: a reader's reads go to the file as they are asked for.
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return kPixoloImportCannotRead;
     const pixolo::DecodeCost cost = pixolo::MeasurePicture(device, ModeOf(mode), interlace ? 1 : 0);
     *memoryBytes = cost.memoryBytes;
+    *formatName = pixolo::PictureFormatName(cost.format);
     return StatusOf(cost.error);
   } catch (...) {
     // Only memory can run out here: the picture is too large for this machine.

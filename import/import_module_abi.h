@@ -15,6 +15,7 @@ enum PixoloImportStatus {
   kPixoloImportDone = 0,
   kPixoloImportCannotRead = 1,  // ImportError::kUnreadable
   kPixoloImportTooLarge = 2,    // ImportError::kTooLarge
+  kPixoloImportNoDecoder = 3,   // ImportError::kNoDecoder
 };
 
 // The largest bitmap file an import makes: a 54-byte header and 512 x 424
@@ -33,9 +34,12 @@ typedef int64_t (*PixoloImportRead)(void* file, uint64_t offset, uint8_t* into, 
 // Judges the picture file of `fileLength` bytes from its headers alone,
 // read through `read`, for `mode` (1 fit, 2 fill) and `interlace` (0 or 1):
 // kPixoloImportDone with the memory its decoding takes besides the file's
-// own bytes in `memoryBytes`, or the refusal. Thread-safe; never throws.
+// own bytes in `memoryBytes`, or the refusal; with kPixoloImportNoDecoder
+// the format's name in `formatName` (a text of the module's, kept as long
+// as it is loaded). Thread-safe; never throws.
 typedef int32_t (*PixoloImportMeasure)(PixoloImportRead read, void* file, uint64_t fileLength,
-                                       int32_t mode, int32_t interlace, int64_t* memoryBytes);
+                                       int32_t mode, int32_t interlace, int64_t* memoryBytes,
+                                       const char** formatName);
 
 // Decodes the picture file in `bytes` and fits it to the screen, within
 // `memoryBytes` besides the file's own (what the measure gave). On

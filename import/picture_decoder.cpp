@@ -20,6 +20,7 @@
 #include "import/area_resampler.h"
 #include "import/fitted_geometry.h"
 #include "import/picture_format.h"
+#include "import/png_check.h"
 
 namespace pixolo {
 
@@ -29,9 +30,10 @@ constexpr int kBitmapHeaderBytes = 54;
 // Source rows turned to 16-bit colour at a time.
 constexpr int kStripRows = 32;
 
-ImportedBitmap Refusal(ImportError error) {
+ImportedBitmap Refusal(ImportError error, std::string detail = {}) {
   ImportedBitmap refusal;
   refusal.error = error;
+  refusal.detail = std::move(detail);
   return refusal;
 }
 
@@ -290,14 +292,23 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
       jpeg = ReadJpegHeader(ReadThrough(file), length);
       if (!file.seek(0) || !jpeg.scanFound) return Refused(ImportError::kUnreadable);
     }
+    // Qt's PNG reader would write libpng's errors about the header on the
+    // terminal.
+    if (format == PictureFormat::kPng) {
+      if (!PngReadsCleanly(ReadThrough(file), length, false) || !file.seek(0)) {
+        return Refused(ImportError::kUnreadable);
+      }
+    }
     if (!reader.canRead()) return Refused(ImportError::kUnreadable);
     // The bitmap reader gives a picture stored top-down a negative height.
     stored = QSize(std::abs(reader.size().width()), std::abs(reader.size().height()));
     output = reader.imageFormat();
     if (output == QImage::Format_Invalid) output = QImage::Format_ARGB32;
     turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    // The TIFF reader holds a strip of the file's rows, up to the picture's size.
+    // The TIFF reader holds a strip of the file's rows, up to the picture's
+    // size; libpng holds a few rows while the picture is checked and read.
     if (format == PictureFormat::kTiff) pictures = 2;
+    if (format == PictureFormat::kPng) held = 3 * int64_t{sizeof(QRgba64)} * stored.width();
   }
   if (stored.isEmpty()) return Refused(ImportError::kUnreadable);
   if (int64_t{stored.width()} * stored.height() > kDecodePixelLimit) {
@@ -337,6 +348,12 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
   return plan;
 }
 
+// Whether Qt has a reader for `format` installed: its plugin (every format
+// but PNG and BMP, which Qt reads itself) may be missing.
+bool HasImageReader(PictureFormat format) {
+  return QImageReader::supportedImageFormats().contains(ReaderFormat(format));
+}
+
 // A reader of the picture of `format` in `file`, as the import uses them.
 void SetUpReader(QImageReader& reader, PictureFormat format) {
   reader.setFormat(ReaderFormat(format));
@@ -363,11 +380,12 @@ DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, int32_t interlace) {
   uint8_t head[16] = {};
   const std::size_t got = ReadThrough(file)(0, head, sizeof head);
   const PictureFormat format = SniffPictureFormat(head, got);
-  if (format == PictureFormat::kUnknown || !file.seek(0)) return {ImportError::kUnreadable, 0};
+  if (format == PictureFormat::kUnknown || !file.seek(0)) return {ImportError::kUnreadable, format, 0};
+  if (!HasImageReader(format)) return {ImportError::kNoDecoder, format, 0};
   QImageReader reader(&file);
   SetUpReader(reader, format);
   const DecodePlan plan = PlanDecode(reader, format, static_cast<uint64_t>(file.size()), mode, interlace);
-  return {plan.error, plan.memoryBytes};
+  return {plan.error, format, plan.memoryBytes};
 }
 
 ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
@@ -378,6 +396,7 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
       length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
     return Refusal(ImportError::kUnreadable);
   }
+  if (!HasImageReader(format)) return Refusal(ImportError::kNoDecoder, PictureFormatName(format));
   const JpegLayout jpeg = format == PictureFormat::kJpeg ? ReadJpegLayout(bytes, length) : JpegLayout{};
   if (format == PictureFormat::kJpeg ? !jpeg.complete : !IsPictureComplete(format, bytes, length)) {
     return Refusal(ImportError::kUnreadable);
@@ -395,6 +414,9 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
   const int64_t granted = memoryBytes >= 0 ? memoryBytes : kImportMemoryLimit - static_cast<int64_t>(length);
   if (plan.memoryBytes > granted) return Refusal(ImportError::kTooLarge);
   if (jpeg.scanBlocks > kJpegScanBlockLimit) return Refusal(ImportError::kTooLarge);
+  if (format == PictureFormat::kPng && !PngReadsCleanly(ReadFromMemory(bytes, length), length, true)) {
+    return Refusal(ImportError::kUnreadable);
+  }
 
   reader.setAllocationLimit(plan.allocationMegabytes);
   if (plan.scaledSize.isValid()) reader.setScaledSize(plan.scaledSize);

@@ -35,15 +35,17 @@ void PrepareImageReaders();
 // What decoding a picture takes, judged from its headers.
 struct DecodeCost {
   ImportError error = ImportError::kNone;  // the refusal, when it will not be decoded
+  PictureFormat format = PictureFormat::kUnknown;
   // The memory the decoding and scaling take besides the file's bytes; with
   // those, at most kImportMemoryLimit.
   int64_t memoryBytes = 0;
 };
 
 // Judges the picture file in `file` (open for reading, not sequential) from
-// its headers alone, reading no more of it than they take: its format, its
-// size and the bytes per pixel of the decoder's output, for `mode` and
-// `interlace` as DecodeAndFitPicture takes them.
+// its headers alone, reading no more of it than they take: its format,
+// whether Qt has a reader for it (kNoDecoder), its size and the bytes per
+// pixel of the decoder's output, for `mode` and `interlace` as
+// DecodeAndFitPicture takes them.
 DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, int32_t interlace);
 
 // Decodes the picture file held in `bytes` and fits it to the screen with

@@ -356,12 +356,16 @@ JpegLayout ReadJpegHeader(const ReadFile& read, uint64_t length) {
   return WalkJpeg(file, false);
 }
 
-JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length) {
-  const ReadFile read = [bytes, length](uint64_t offset, uint8_t* into, std::size_t size) {
+ReadFile ReadFromMemory(const uint8_t* bytes, std::size_t length) {
+  return [bytes, length](uint64_t offset, uint8_t* into, std::size_t size) {
     const std::size_t count = offset < length ? std::min<std::size_t>(size, length - offset) : 0;
     if (count > 0) std::memcpy(into, bytes + offset, count);
     return count;
   };
+}
+
+JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length) {
+  const ReadFile read = ReadFromMemory(bytes, length);
   FileWindow file(read, length);
   return WalkJpeg(file, true);
 }

@@ -24,6 +24,9 @@ const char* PictureFormatName(PictureFormat format);
 // the file (or when it cannot be read).
 using ReadFile = std::function<std::size_t(uint64_t offset, uint8_t* into, std::size_t length)>;
 
+// The file of `length` bytes held in `bytes`.
+ReadFile ReadFromMemory(const uint8_t* bytes, std::size_t length);
+
 // The frame of a JPEG file and what decoding it takes.
 struct JpegLayout {
   bool complete = false;     // the markers run on to the end-of-image marker

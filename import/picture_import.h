@@ -40,13 +40,19 @@ inline constexpr int64_t kImportMemoryLimit = int64_t{200} << 20;
 // Why a picture could not be imported; job/messages.h gives the texts.
 enum class ImportError : uint8_t {
   kNone,
-  kUnreadable,  // not a picture of a supported format, or undecodable, cut short or damaged
-  kTooLarge,    // too large to decode within the memory and time an import may take
+  kUnreadable,    // not a picture of a supported format, or undecodable, cut short or damaged
+  kTooLarge,      // too large to decode within the memory and time an import may take
+  kNoDecoder,     // a picture of a supported format for which Qt has no reader installed
+  kNotInstalled,  // the decoding module could not be loaded
 };
 
 struct ImportedBitmap {
   ImportError error = ImportError::kNone;
   FileError fileError = FileError::kNone;  // the picture file could not be read
+  // kNoDecoder: the format's name ("WebP"); kNotInstalled: the module's
+  // path and the system's reason, "/usr/lib/pixolo/libpixolo-import.so:
+  // cannot open shared object file: No such file or directory".
+  std::string detail;
   std::vector<uint8_t> file;  // the bitmap file: 54-byte header, then the rows
 
   bool ok() const { return error == ImportError::kNone && fileError == FileError::kNone; }

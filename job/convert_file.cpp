@@ -20,6 +20,7 @@ Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, Re
                         converter.settings().interlace, *worker.budget);
   conversion.load = imported.fileError;
   conversion.import = imported.error;
+  conversion.importDetail = imported.detail;
   if (!conversion.ok()) {
     converter.Clear();
     return conversion;
@@ -36,6 +37,7 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
   const ImageConverter& converter = *worker.converter;
   const Conversion conversion = ConvertEntry(worker, files, index, options.resize);
   file.import = conversion.import;
+  file.importDetail = conversion.importDetail;
   file.conversion = conversion.load;
   if (conversion.ok()) {
     if (converted) converted();
@@ -59,6 +61,7 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
 FileReport Commit(ConvertedFile& file) {
   FileReport report;
   report.import = file.import;
+  report.importDetail = file.importDetail;
   report.conversion = file.conversion;
   if (!file.staging.ok()) {
     file.outputs.Discard();

@@ -34,6 +34,7 @@ struct Worker {
 // What became of one file. job/messages.h gives the text for it.
 struct FileReport {
   ImportError import = ImportError::kNone;  // why the picture could not be imported
+  std::string importDetail;                 // what the import's message names (ImportedBitmap::detail)
   LoadResult conversion;             // why the source was refused; ok when it was converted
   WriteResult output;                // the output that could not be written
   std::vector<std::string> written;  // the outputs put in place, in order: all or none
@@ -44,6 +45,7 @@ struct FileReport {
 // One entry converted and its outputs staged, waiting to be put in place.
 struct ConvertedFile {
   ImportError import = ImportError::kNone;
+  std::string importDetail;
   LoadResult conversion;
   WriteResult staging;  // the output that could not be staged
   StagedFiles outputs;
@@ -54,6 +56,7 @@ struct ConvertedFile {
 // why the converter refused it; ok when it was converted.
 struct Conversion {
   ImportError import = ImportError::kNone;
+  std::string importDetail;
   LoadResult load;
 
   bool ok() const { return import == ImportError::kNone && load.ok(); }

@@ -3,6 +3,7 @@
 // decoder's.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "import/picture_import.h"
@@ -89,28 +91,63 @@ TEST(ImportLoaderTest, PassesTheRefusalsOn) {
   EXPECT_EQ(imported.error, ImportError::kUnreadable);
 }
 
+void PutBig32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A PNG of the chunks given, each with its correct checksum: damage that
+// only a PNG decoder sees.
+std::vector<uint8_t> Png(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [type, data] : chunks) {
+    PutBig32(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> typed(type.begin(), type.end());
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutBig32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  }
+  return out;
+}
+
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType) {
+  std::vector<uint8_t> header;
+  PutBig32(header, width);
+  PutBig32(header, height);
+  header.insert(header.end(), {depth, colourType, 0, 0, 0});
+  return header;
+}
+
 // A damaged file is reported by its message alone: neither Qt nor the
-// libraries below it write to the terminal.
+// libraries below it (libtiff, libpng) write to the terminal.
 TEST(ImportLoaderTest, WritesNothingOnStandardError) {
   // A TIFF whose first directory lies past the end of the file.
   std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
   Put32(tiff, 32008);
   tiff.resize(100, 0);
+  // Picture data that is no deflate stream.
+  const std::vector<uint8_t> scrambled = {0x78, 0x9C, 0xFF, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+  const std::vector<uint8_t> cases[] = {
+      tiff,
+      Png({{"IHDR", PngHeader(16, 16, 8, 2)}, {"IDAT", scrambled}, {"IEND", {}}}),
+      // A bit depth that RGB pictures do not have.
+      Png({{"IHDR", PngHeader(16, 16, 3, 2)}, {"IDAT", scrambled}, {"IEND", {}}}),
+  };
+  for (const std::vector<uint8_t>& file : cases) {
+    std::FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(::fileno(capture), 2);
+    const ImportedBitmap imported = Import(file, ResizeMode::kFit, 1);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
 
-  std::FILE* capture = std::tmpfile();
-  ASSERT_NE(capture, nullptr);
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  ::dup2(::fileno(capture), 2);
-  const ImportedBitmap imported = Import(tiff, ResizeMode::kFit, 1);
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-
-  EXPECT_EQ(imported.error, ImportError::kUnreadable);
-  std::fseek(capture, 0, SEEK_END);
-  EXPECT_EQ(std::ftell(capture), 0L) << "something was written on standard error";
-  std::fclose(capture);
+    EXPECT_EQ(imported.error, ImportError::kUnreadable);
+    std::fseek(capture, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(capture), 0L) << "something was written on standard error";
+    std::fclose(capture);
+  }
 }
 
 // The imports that run at once share one budget: a share that does not fit

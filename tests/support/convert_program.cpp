@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,10 @@ ProgramEnvironment::ProgramEnvironment(const Locale& locale) {
     const std::string_view text = *entry;
     const std::string_view name = text.substr(0, text.find('='));
     if (name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_")) continue;
+    const auto setHere = [&](const std::string& entry) {
+      return std::string_view(entry).substr(0, entry.find('=')) == name;
+    };
+    if (std::any_of(locale.begin(), locale.end(), setHere)) continue;
     entries_.emplace_back(text);
   }
   entries_.insert(entries_.end(), locale.begin(), locale.end());

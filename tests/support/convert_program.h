@@ -9,14 +9,16 @@
 
 namespace pixolo::test {
 
-// The locale variables a program that a test runs gets, "NAME=value" each.
+// The locale variables a program that a test runs gets, "NAME=value" each,
+// and any other variable the test sets for it.
 using Locale = std::vector<std::string>;
 // The C locale: the program's own texts (English usage, Japanese messages)
 // and the system's in English, whatever the machine's settings.
 inline const Locale kCLocale = {"LC_ALL=C"};
 
 // The environment of a program that a test runs: the test's own, with its
-// locale variables (LANGUAGE, LANG, LC_*) replaced by `locale`.
+// locale variables (LANGUAGE, LANG, LC_*) and those that `locale` sets
+// replaced by `locale`.
 class ProgramEnvironment {
  public:
   explicit ProgramEnvironment(const Locale& locale = kCLocale);
