@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "import/area_resampler.h"
@@ -242,6 +244,18 @@ int64_t ScalingBytes(int64_t width, QImage::Format format) {
          (int64_t{1} << 16);
 }
 
+// The format of the picture the reader will give; ARGB32, the largest of
+// the 8-bit ones, when the reader does not tell before decoding. What the
+// reader returns is taken as a number first: one that is no format at all
+// is not used as one.
+QImage::Format ReaderOutputFormat(QImageReader& reader) {
+  const QImage::Format told = reader.imageFormat();
+  std::underlying_type_t<QImage::Format> number = 0;
+  std::memcpy(&number, &told, sizeof number);
+  if (number <= QImage::Format_Invalid || number >= QImage::NImageFormats) return QImage::Format_ARGB32;
+  return static_cast<QImage::Format>(number);
+}
+
 // How a picture is to be decoded, and what that takes.
 struct DecodePlan {
   ImportError error = ImportError::kNone;
@@ -302,8 +316,10 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
     if (!reader.canRead()) return Refused(ImportError::kUnreadable);
     // The bitmap reader gives a picture stored top-down a negative height.
     stored = QSize(std::abs(reader.size().width()), std::abs(reader.size().height()));
-    output = reader.imageFormat();
-    if (output == QImage::Format_Invalid) output = QImage::Format_ARGB32;
+    // A reader that could not read the header tells no format worth the
+    // name (the JPEG reader's is then not even set).
+    if (stored.isEmpty()) return Refused(ImportError::kUnreadable);
+    output = ReaderOutputFormat(reader);
     turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     // The TIFF reader holds a strip of the file's rows, up to the picture's
     // size; libpng holds a few rows while the picture is checked and read.
