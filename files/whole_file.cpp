@@ -60,14 +60,15 @@ WriteResult CannotCreate(const std::string& path, int systemError) {
   return {FileError::kCannotCreate, systemError, path};
 }
 
-// Reads until `length` bytes have arrived, the file ends, or the system
-// reports an error. Returns the number of bytes read, or -1 on an error.
-int64_t ReadFully(int fd, uint8_t* block, int64_t length) {
+// Reads from `offset` until `length` bytes have arrived, the file ends, or
+// the system reports an error. Returns the number of bytes read, or -1 on an
+// error.
+int64_t ReadFully(int fd, int64_t offset, uint8_t* block, int64_t length) {
   int64_t done = 0;
   while (done < length) {
     const std::size_t chunk = static_cast<std::size_t>(
         std::min<int64_t>(length - done, int64_t{1} << 30));
-    const ssize_t got = ::read(fd, block + done, chunk);
+    const ssize_t got = ::pread(fd, block + done, chunk, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -158,40 +159,48 @@ int OpenNamed(const std::string& folder, std::string& temporary) {
 
 }  // namespace
 
+InputFile::~InputFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+FileError InputFile::Open(const std::string& path) {
+  // The system would stop the name at a zero byte and open another file.
+  if (path.find('\0') != std::string::npos) return FileError::kCannotOpen;
+  if (descriptor_ >= 0) ::close(descriptor_);
+  // O_NONBLOCK keeps a named pipe without a writer from holding the open;
+  // only regular files are read.
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor_ < 0) return OpenFailure(errno, path);
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode)) return FileError::kCannotOpen;
+  // A regular file is read in the ordinary blocking way.
+  const int flags = ::fcntl(descriptor_, F_GETFL);
+  if (flags != -1) ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK);
+  size_ = info.st_size;
+  return FileError::kNone;
+}
+
+int64_t InputFile::ReadAt(int64_t offset, uint8_t* into, int64_t length) const {
+  return ReadFully(descriptor_, offset, into, length);
+}
+
 ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t slack) {
   ReadResult result;
-  // The system would stop the name at a zero byte and open another file.
-  if (path.find('\0') != std::string::npos) {
-    result.error = FileError::kCannotOpen;
-    return result;
-  }
-  // O_NONBLOCK keeps a named pipe without a writer from holding the open;
-  // only regular files are read below.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.get() < 0) {
-    result.error = OpenFailure(errno, path);
-    return result;
-  }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    result.error = FileError::kCannotOpen;
-    return result;
-  }
-  // A regular file is read in the ordinary blocking way.
-  const int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-  if (info.st_size > std::numeric_limits<int32_t>::max()) {
+  InputFile file;
+  result.error = file.Open(path);
+  if (result.error != FileError::kNone) return result;
+  if (file.size() > std::numeric_limits<int32_t>::max()) {
     result.error = FileError::kNoMemory;
     return result;
   }
-  const int32_t length = static_cast<int32_t>(info.st_size);
+  const int32_t length = static_cast<int32_t>(file.size());
   const uint32_t extra = slack > 0 ? static_cast<uint32_t>(slack) : 0;
   auto* block = static_cast<uint8_t*>(pool(static_cast<uint32_t>(length) + extra));
   if (block == nullptr) {
     result.error = FileError::kNoMemory;
     return result;
   }
-  const int64_t got = ReadFully(file.get(), block, length);
+  const int64_t got = file.ReadAt(0, block, length);
   if (got != length) {
     result.error = FileError::kReadError;
   }

@@ -1,13 +1,17 @@
-// ImportPicture: loads the decoding module on first use and calls it. Kept
-// free of Qt, so that the terminal converter loads Qt only when a picture is
-// imported.
+// ImportPictureFile: reads the picture file, and has the decoding module,
+// loaded on first use, judge its cost and decode it. Kept free of Qt, so
+// that the terminal converter loads Qt only when a picture is imported.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
+#include "files/whole_file.h"
 #include "import/import_module_abi.h"
 #include "import/picture_import.h"
 
@@ -25,55 +29,166 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string{} : program.substr(0, slash);
 }
 
+// The module's entries, or why it could not be loaded.
+struct Module {
+  PixoloImportMeasure measure = nullptr;
+  PixoloImportEntry decode = nullptr;
+  std::string problem;  // the module's path and the system's reason
+};
+
+// "PATH: REASON" for the module at `path` that the system did not load,
+// from the dynamic loader's message, which often begins with the path.
+std::string LoadProblem(const std::string& path) {
+  const char* message = ::dlerror();
+  std::string reason = message != nullptr ? message : "";
+  if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+  return path + ": " + reason;
+}
+
 // The module lies in lib/pixolo beside the program's bin folder: in the
 // build tree, and installed under the library folder of the installation.
-PixoloImportEntry LoadEntry() {
+// When none loads, the problem told is that of the first that exists, or
+// else of the installed one.
+Module LoadModule() {
   const std::string folder = ProgramFolder();
-  if (folder.empty()) return nullptr;
-  const std::string candidates[] = {
+  const std::filesystem::path candidates[] = {
       folder + "/" PIXOLO_INSTALLED_MODULE_DIR "/" PIXOLO_IMPORT_MODULE,
       folder + "/../lib/pixolo/" PIXOLO_IMPORT_MODULE,
   };
-  for (const std::string& candidate : candidates) {
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) continue;
-    // The module stays loaded for the rest of the run.
-    if (void* entry = ::dlsym(module, PIXOLO_IMPORT_ENTRY)) {
-      return reinterpret_cast<PixoloImportEntry>(entry);
+  Module failed;
+  bool failedExists = false;
+  for (const std::filesystem::path& candidate : candidates) {
+    // The program's folder has its links resolved, so ".." is its parent.
+    const std::string path = candidate.lexically_normal().string();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const bool exists = ::access(path.c_str(), F_OK) == 0;
+    if (handle == nullptr) {
+      if (failed.problem.empty() || (exists && !failedExists)) failed.problem = LoadProblem(path);
+      failedExists = failedExists || exists;
+      continue;
     }
-    ::dlclose(module);
+    // The module stays loaded for the rest of the run, readied on this
+    // thread.
+    Module module;
+    void* start = ::dlsym(handle, PIXOLO_IMPORT_START);
+    module.measure = reinterpret_cast<PixoloImportMeasure>(::dlsym(handle, PIXOLO_IMPORT_MEASURE));
+    module.decode = reinterpret_cast<PixoloImportEntry>(::dlsym(handle, PIXOLO_IMPORT_ENTRY));
+    if (start != nullptr && module.measure != nullptr && module.decode != nullptr) {
+      reinterpret_cast<PixoloImportStart>(start)();
+      return module;
+    }
+    // A module of another version of the program.
+    if (!failedExists) failed.problem = LoadProblem(path);
+    failedExists = true;
+    ::dlclose(handle);
   }
-  return nullptr;
+  return failed;
 }
 
-PixoloImportEntry Entry() {
+// The module is loaded once for the process, as the system's dynamic
+// loader holds it for the process.
+const Module& LoadedModule() {
   static std::once_flag once;
-  static PixoloImportEntry entry = nullptr;
-  std::call_once(once, [] { entry = LoadEntry(); });
-  return entry;
+  static Module module;
+  std::call_once(once, [] { module = LoadModule(); });
+  return module;
 }
+
+int64_t ReadPictureFile(void* file, uint64_t offset, uint8_t* into, uint64_t length) {
+  return static_cast<const InputFile*>(file)->ReadAt(static_cast<int64_t>(offset), into,
+                                                     static_cast<int64_t>(length));
+}
+
+ImportError ErrorOf(int32_t status) {
+  switch (status) {
+    case kPixoloImportTooLarge: return ImportError::kTooLarge;
+    case kPixoloImportNoDecoder: return ImportError::kNoDecoder;
+    default: return ImportError::kUnreadable;
+  }
+}
+
+// A share of a budget, given back when it goes.
+class BudgetShare {
+ public:
+  BudgetShare(ImportBudget& budget, int64_t bytes)
+      : budget_(budget), bytes_(bytes), taken_(budget.Take(bytes)) {}
+  ~BudgetShare() {
+    if (taken_) budget_.Give(bytes_);
+  }
+  BudgetShare(const BudgetShare&) = delete;
+  BudgetShare& operator=(const BudgetShare&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  ImportBudget& budget_;
+  const int64_t bytes_;
+  const bool taken_;
+};
 
 }  // namespace
 
-ImportedBitmap ImportPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
-                             int32_t interlace) {
+void PreparePictureImport() { LoadedModule(); }
+
+ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, int32_t interlace,
+                                 ImportBudget& budget) {
   ImportedBitmap result;
-  const PixoloImportEntry entry = Entry();
-  if (entry == nullptr) {
-    // Without its decoders the program can read no picture.
+  InputFile file;
+  result.fileError = file.Open(path);
+  if (result.fileError != FileError::kNone) return result;
+  const int64_t length = file.size();
+  if (length == 0) {
     result.error = ImportError::kUnreadable;
+    return result;
+  }
+  // The file is held whole while it is decoded: a larger one is refused
+  // unread.
+  if (length > budget.bytes()) {
+    result.error = ImportError::kTooLarge;
+    return result;
+  }
+  const Module& module = LoadedModule();
+  if (module.decode == nullptr) {
+    result.error = ImportError::kNotInstalled;
+    result.detail = module.problem;
+    return result;
+  }
+  const int32_t modeCode = mode == ResizeMode::kFill ? 2 : 1;
+  const int32_t interlaceCode = interlace ? 1 : 0;
+  int64_t memoryBytes = 0;
+  const char* formatName = "";
+  int32_t status = module.measure(ReadPictureFile, &file, static_cast<uint64_t>(length), modeCode,
+                                  interlaceCode, &memoryBytes, &formatName);
+  if (status == kPixoloImportNoDecoder) result.detail = formatName;
+  if (status != kPixoloImportDone) {
+    result.error = ErrorOf(status);
+    return result;
+  }
+
+  const BudgetShare share(budget, length + memoryBytes);
+  if (!share.taken()) {
+    result.error = ImportError::kTooLarge;
+    return result;
+  }
+  const std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<std::size_t>(length)]);
+  if (bytes == nullptr) {
+    result.fileError = FileError::kNoMemory;
+    return result;
+  }
+  if (file.ReadAt(0, bytes.get(), length) != length) {
+    result.fileError = FileError::kReadError;
     return result;
   }
   result.file.resize(PIXOLO_IMPORT_MAX_BITMAP_BYTES);
   int32_t bitmapLength = 0;
-  const int32_t status = entry(bytes, length, mode == ResizeMode::kFill ? 2 : 1, interlace ? 1 : 0,
-                               result.file.data(), &bitmapLength);
+  status = module.decode(bytes.get(), static_cast<std::size_t>(length), modeCode, interlaceCode,
+                         memoryBytes, result.file.data(), &bitmapLength);
   if (status == kPixoloImportDone) {
     result.file.resize(static_cast<std::size_t>(bitmapLength));
     return result;
   }
   result.file.clear();
-  result.error = status == kPixoloImportTooLarge ? ImportError::kTooLarge : ImportError::kUnreadable;
+  result.error = ErrorOf(status);
+  if (status == kPixoloImportNoDecoder) result.detail = formatName;
   return result;
 }
 

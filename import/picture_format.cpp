@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pixolo {
@@ -20,50 +21,189 @@ uint32_t ReadLittle32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// JPEG markers.
-constexpr uint8_t kEndOfImage = 0xD9;
-constexpr uint8_t kStartOfScan = 0xDA;
+// A file read a window at a time through a ReadFile, for walking its
+// headers byte by byte.
+class FileWindow {
+ public:
+  FileWindow(const ReadFile& read, uint64_t length) : read_(read), length_(length) {}
 
-bool IsStartOfFrame(uint8_t marker) {
+  uint64_t length() const { return length_; }
+
+  // The byte at `at`; -1 past the end of the file.
+  int At(uint64_t at) {
+    if (!Load(at)) return -1;
+    return window_[at - start_];
+  }
+
+  // Copies `size` bytes from `at`; false when the file ends first.
+  bool Copy(uint64_t at, uint8_t* into, std::size_t size) {
+    if (at > length_ || size > length_ - at) return false;
+    return read_(at, into, size) == size;
+  }
+
+  // The first `value` at or after `from`; length() when there is none.
+  uint64_t Find(uint8_t value, uint64_t from) {
+    for (uint64_t at = from; Load(at); at = start_ + filled_) {
+      const uint8_t* begin = window_ + (at - start_);
+      const void* found = std::memchr(begin, value, filled_ - (at - start_));
+      if (found != nullptr) return at + static_cast<uint64_t>(static_cast<const uint8_t*>(found) - begin);
+    }
+    return length_;
+  }
+
+ private:
+  // Brings the byte at `at` into the window; false past the end.
+  bool Load(uint64_t at) {
+    if (at >= start_ && at - start_ < filled_) return true;
+    if (at >= length_) return false;
+    start_ = at;
+    filled_ = read_(at, window_, static_cast<std::size_t>(std::min<uint64_t>(sizeof window_, length_ - at)));
+    return filled_ > 0;
+  }
+
+  const ReadFile& read_;
+  const uint64_t length_;
+  uint8_t window_[1 << 16];
+  uint64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// JPEG markers.
+constexpr int kStartOfImage = 0xD8;
+constexpr int kEndOfImage = 0xD9;
+constexpr int kStartOfScan = 0xDA;
+// The most components a frame has in the decoder.
+constexpr int kMaxComponents = 10;
+
+bool IsStartOfFrame(int marker) {
   // C0..CF are frame headers except C4 (Huffman tables), C8 (reserved) and
   // CC (arithmetic conditioning).
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-bool IsProgressive(uint8_t marker) {
+bool IsProgressive(int marker) {
   return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
 }
 
 // Markers without a length: the restart markers and TEM.
-bool IsStandalone(uint8_t marker) { return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01; }
+bool IsStandalone(int marker) { return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01; }
 
-void ReadFrameHeader(const uint8_t* segment, std::size_t size, uint8_t marker, JpegLayout& layout) {
+// The frame's components: their identifiers and how many blocks of
+// coefficients each has.
+struct JpegFrame {
+  int components = 0;
+  uint8_t ids[kMaxComponents] = {};
+  uint64_t blocks[kMaxComponents] = {};
+  bool progressive = false;
+};
+
+void ReadFrameHeader(const uint8_t* segment, std::size_t size, int marker, JpegLayout& layout,
+                     JpegFrame& frame) {
   // precision, height, width, component count, then 3 bytes per component
   if (layout.frameFound || size < 6) return;
   const int32_t height = static_cast<int32_t>(ReadBig16(segment + 1));
   const int32_t width = static_cast<int32_t>(ReadBig16(segment + 3));
   const int components = segment[5];
-  if (components == 0 || size < 6 + 3 * static_cast<std::size_t>(components)) return;
+  if (components == 0 || components > kMaxComponents ||
+      size < 6 + 3 * static_cast<std::size_t>(components)) {
+    return;
+  }
   int hMax = 1, vMax = 1;
   for (int c = 0; c < components; ++c) {
     const uint8_t sampling = segment[6 + 3 * c + 1];
     hMax = sampling >> 4 > hMax ? sampling >> 4 : hMax;
     vMax = (sampling & 15) > vMax ? sampling & 15 : vMax;
   }
-  uint64_t blocks = 0;
   for (int c = 0; c < components; ++c) {
     const uint8_t sampling = segment[6 + 3 * c + 1];
     const uint64_t h = sampling >> 4 ? sampling >> 4 : 1;
     const uint64_t v = sampling & 15 ? sampling & 15 : 1;
     const uint64_t columns = (uint64_t(width) * h + 8 * hMax - 1) / (8 * uint64_t(hMax)) + h;
     const uint64_t rows = (uint64_t(height) * v + 8 * vMax - 1) / (8 * uint64_t(vMax)) + v;
-    blocks += columns * rows;
+    frame.ids[c] = segment[6 + 3 * c];
+    frame.blocks[c] = columns * rows;
   }
+  frame.components = components;
+  frame.progressive = IsProgressive(marker);
   layout.frameFound = true;
   layout.width = width;
   layout.height = height;
-  layout.wholeFrameHeld = IsProgressive(marker);
-  layout.coefficientBytes = blocks * 64 * sizeof(int16_t);
+}
+
+// A scan's header: how many of the frame's components it holds, and their
+// blocks.
+void ReadScanHeader(const uint8_t* segment, std::size_t size, const JpegFrame& frame,
+                    JpegLayout& layout) {
+  if (size < 1) return;
+  const int components = segment[0];
+  uint64_t blocks = 0;
+  for (int i = 0; i < components && 1 + 2 * static_cast<std::size_t>(i) < size; ++i) {
+    for (int c = 0; c < frame.components; ++c) {
+      if (frame.ids[c] == segment[1 + 2 * i]) blocks += frame.blocks[c];
+    }
+  }
+  if (!layout.scanFound && layout.frameFound) {
+    layout.scanFound = true;
+    layout.wholeFrameHeld = frame.progressive || components < frame.components;
+    if (layout.wholeFrameHeld) {
+      for (int c = 0; c < frame.components; ++c) {
+        layout.coefficientBytes += frame.blocks[c] * 64 * sizeof(int16_t);
+      }
+    }
+  }
+  layout.scanBlocks += blocks;
+}
+
+// Walks a JPEG file's markers: through the first scan's header only, or
+// through every scan to the end-of-image marker.
+JpegLayout WalkJpeg(FileWindow& file, bool wholeFile) {
+  JpegLayout layout;
+  JpegFrame frame;
+  if (file.At(0) != 0xFF || file.At(1) != kStartOfImage) return layout;
+  uint8_t segment[1 << 16];
+  uint64_t at = 2;
+  for (;;) {
+    if (file.At(at) != 0xFF) return layout;  // not a marker where one must be
+    while (file.At(at) == 0xFF) ++at;         // fill bytes
+    const int marker = file.At(at++);
+    if (marker < 0) return layout;
+    if (marker == kEndOfImage) {
+      layout.complete = true;
+      return layout;
+    }
+    if (IsStandalone(marker)) continue;
+    const int high = file.At(at), low = file.At(at + 1);
+    if (high < 0 || low < 0) return layout;
+    const std::size_t size = static_cast<std::size_t>(high << 8 | low);
+    if (size < 2 || size > file.length() - at) return layout;
+    if (IsStartOfFrame(marker) || marker == kStartOfScan) {
+      if (!file.Copy(at + 2, segment, size - 2)) return layout;
+      if (marker == kStartOfScan) {
+        ReadScanHeader(segment, size - 2, frame, layout);
+        if (!wholeFile) return layout;
+      } else {
+        ReadFrameHeader(segment, size - 2, marker, layout, frame);
+      }
+    }
+    at += size;
+    if (marker != kStartOfScan) continue;
+    // Entropy-coded data: runs to the next marker other than a stuffed zero
+    // or a restart marker.
+    for (;;) {
+      at = file.Find(0xFF, at);
+      const int next = file.At(at + 1);
+      if (next < 0) return layout;
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        at += 2;
+        continue;
+      }
+      if (next == 0xFF) {  // fill byte before a marker
+        ++at;
+        continue;
+      }
+      break;
+    }
+  }
 }
 
 // A bitmap's run-length codes (RLE8 or RLE4, from `data`) reach their
@@ -198,50 +338,84 @@ PictureFormat SniffPictureFormat(const uint8_t* bytes, std::size_t length) {
   return PictureFormat::kUnknown;
 }
 
+const char* PictureFormatName(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kPng: return "PNG";
+    case PictureFormat::kJpeg: return "JPEG";
+    case PictureFormat::kGif: return "GIF";
+    case PictureFormat::kWebp: return "WebP";
+    case PictureFormat::kTiff: return "TIFF";
+    case PictureFormat::kBmp: return "BMP";
+    case PictureFormat::kUnknown: break;
+  }
+  return "";
+}
+
+JpegLayout ReadJpegHeader(const ReadFile& read, uint64_t length) {
+  FileWindow file(read, length);
+  return WalkJpeg(file, false);
+}
+
+ReadFile ReadFromMemory(const uint8_t* bytes, std::size_t length) {
+  return [bytes, length](uint64_t offset, uint8_t* into, std::size_t size) {
+    const std::size_t count = offset < length ? std::min<std::size_t>(size, length - offset) : 0;
+    if (count > 0) std::memcpy(into, bytes + offset, count);
+    return count;
+  };
+}
+
 JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length) {
-  JpegLayout layout;
-  if (!StartsWith(bytes, length, "\xFF\xD8", 2)) return layout;
-  int scans = 0;
-  std::size_t at = 2;
-  while (at < length) {
-    if (bytes[at] != 0xFF) return layout;  // not a marker where one must be
-    while (at < length && bytes[at] == 0xFF) ++at;  // fill bytes
-    if (at >= length) return layout;
-    const uint8_t marker = bytes[at++];
-    if (marker == kEndOfImage) {
-      layout.complete = true;
-      layout.wholeFrameHeld = layout.wholeFrameHeld || scans > 1;
-      if (!layout.wholeFrameHeld) layout.coefficientBytes = 0;
-      return layout;
-    }
-    if (IsStandalone(marker)) continue;
-    if (at + 2 > length) return layout;
-    const std::size_t size = ReadBig16(bytes + at);
-    if (size < 2 || at + size > length) return layout;
-    if (IsStartOfFrame(marker)) ReadFrameHeader(bytes + at + 2, size - 2, marker, layout);
-    at += size;
-    if (marker != kStartOfScan) continue;
-    // Entropy-coded data: runs to the next marker other than a stuffed zero
-    // or a restart marker.
-    ++scans;
-    for (;;) {
-      const void* found = std::memchr(bytes + at, 0xFF, length - at);
-      if (found == nullptr) return layout;
-      at = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
-      if (at + 1 >= length) return layout;
-      const uint8_t next = bytes[at + 1];
-      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-        at += 2;
-        continue;
+  const ReadFile read = ReadFromMemory(bytes, length);
+  FileWindow file(read, length);
+  return WalkJpeg(file, true);
+}
+
+DeclaredSize ReadGifCanvas(const ReadFile& read, uint64_t length) {
+  FileWindow file(read, length);
+  uint8_t header[13];
+  if (!file.Copy(0, header, sizeof header)) return {};
+  const DeclaredSize screen{ReadLittle16(header + 6), ReadLittle16(header + 8)};
+  uint64_t at = 13;
+  if (header[10] & 0x80) at += 3u << ((header[10] & 7) + 1);  // global colour table
+  for (;;) {
+    const int block = file.At(at++);
+    if (block == 0x21) {  // extension: a label, then sub-blocks up to an empty one
+      ++at;
+      for (int size = file.At(at); size != 0; size = file.At(at)) {
+        if (size < 0) return {};
+        at += 1 + static_cast<uint64_t>(size);
       }
-      if (next == 0xFF) {  // fill byte before a marker
-        ++at;
-        continue;
-      }
-      break;
+      ++at;
+    } else if (block == 0x2C) {  // image: position, then size
+      uint8_t descriptor[8];
+      if (!file.Copy(at, descriptor, sizeof descriptor)) return {};
+      if (screen.width > 0 && screen.height > 0) return screen;
+      return {ReadLittle16(descriptor + 4), ReadLittle16(descriptor + 6)};
+    } else {
+      return {};  // the trailer before any image, or a block that does not exist
     }
   }
-  return layout;
+}
+
+DeclaredSize ReadWebpCanvas(const ReadFile& read, uint64_t length) {
+  // The RIFF header, then the first chunk's name, size and data.
+  uint8_t header[30];
+  if (length < sizeof header || read(0, header, sizeof header) != sizeof header) return {};
+  const uint8_t* data = header + 20;
+  auto read24 = [](const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16; };
+  if (std::memcmp(header + 12, "VP8X", 4) == 0) {
+    return {int64_t{read24(data + 4)} + 1, int64_t{read24(data + 7)} + 1};
+  }
+  if (std::memcmp(header + 12, "VP8 ", 4) == 0) {  // frame tag, start code, sizes
+    if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A) return {};
+    return {ReadLittle16(data + 6) & 0x3FFF, ReadLittle16(data + 8) & 0x3FFF};
+  }
+  if (std::memcmp(header + 12, "VP8L", 4) == 0) {  // signature, then 14-bit sizes less one
+    if (data[0] != 0x2F) return {};
+    const uint32_t sizes = ReadLittle32(data + 1);
+    return {int64_t{sizes & 0x3FFF} + 1, int64_t{sizes >> 14 & 0x3FFF} + 1};
+  }
+  return {};
 }
 
 bool IsPictureComplete(PictureFormat format, const uint8_t* bytes, std::size_t length) {

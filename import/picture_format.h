@@ -1,10 +1,12 @@
-// What a picture file is, told from its bytes, and whether it is whole.
-// Only the formats listed here are ever handed to a decoder; the file's name
-// plays no part.
+// What a picture file is, told from its bytes, whether it is whole, and
+// the sizes its headers declare where its decoder does not say them before
+// decoding. Only the formats listed here are ever handed to a decoder; the
+// file's name plays no part.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace pixolo {
 
@@ -13,21 +15,60 @@ enum class PictureFormat { kUnknown, kPng, kJpeg, kGif, kWebp, kTiff, kBmp };
 // The format whose signature begins `bytes`, or kUnknown.
 PictureFormat SniffPictureFormat(const uint8_t* bytes, std::size_t length);
 
-// The frame header of a JPEG file and what decoding it takes.
+// The format's name as people know it: "PNG", "JPEG", "GIF", "WebP",
+// "TIFF", "BMP"; "" for kUnknown.
+const char* PictureFormatName(PictureFormat format);
+
+// Where the header readers below read a file: puts up to `length` bytes
+// from `offset` into `into` and returns how many, fewer only at the end of
+// the file (or when it cannot be read).
+using ReadFile = std::function<std::size_t(uint64_t offset, uint8_t* into, std::size_t length)>;
+
+// The file of `length` bytes held in `bytes`.
+ReadFile ReadFromMemory(const uint8_t* bytes, std::size_t length);
+
+// The frame of a JPEG file and what decoding it takes.
 struct JpegLayout {
-  bool complete = false;      // the markers run on to the end-of-image marker
-  bool frameFound = false;    // a start-of-frame header was read
-  bool wholeFrameHeld = false;  // progressive or several scans: the decoder holds every coefficient
+  bool complete = false;     // the markers run on to the end-of-image marker
+  bool frameFound = false;   // a start-of-frame header was read
+  bool scanFound = false;    // and the first scan's header after it
+  // Progressive, or the first scan holds fewer components than the frame:
+  // the decoder then holds every coefficient of the frame.
+  bool wholeFrameHeld = false;
   int32_t width = 0;
   int32_t height = 0;
   // Bytes of coefficients a decoder holds for the whole frame; 0 unless
   // wholeFrameHeld.
   uint64_t coefficientBytes = 0;
+  // The blocks the decoder goes through, each counted once for every scan
+  // that holds its component: its time, which a picture of many scans
+  // multiplies.
+  uint64_t scanBlocks = 0;
 };
 
-// Walks the markers of a JPEG file (which begins with its start-of-image
-// marker) through the entropy-coded data up to its end-of-image marker.
+// Reads the segments of a JPEG file of `length` bytes up to the header of
+// its first scan: its frame and whether the decoder holds it whole.
+// complete and scanBlocks stay unset.
+JpegLayout ReadJpegHeader(const ReadFile& read, uint64_t length);
+
+// Walks the markers of a whole JPEG file (which begins with its
+// start-of-image marker) through the entropy-coded data up to its
+// end-of-image marker.
 JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length);
+
+// A picture's size in pixels; 0 x 0 when the header does not give one.
+struct DeclaredSize {
+  int64_t width = 0;
+  int64_t height = 0;
+};
+
+// The picture a GIF decoder composes, on which every frame is drawn: the
+// logical screen, or the first image when the screen is empty.
+DeclaredSize ReadGifCanvas(const ReadFile& read, uint64_t length);
+
+// The canvas of a WebP file: that of an extended file (which an animation
+// is), else the frame's own size.
+DeclaredSize ReadWebpCanvas(const ReadFile& read, uint64_t length);
 
 // Whether the file holds all the data of its (first) picture: a JPEG runs on
 // to its end-of-image marker, a bitmap's pixel rows or run-length codes are

@@ -1,5 +1,5 @@
-// The parts of picture import that need no decoder: the mode names and the
-// output names.
+// The parts of picture import that need no decoder: the mode names, the
+// output names and the budget.
 #include "import/picture_import.h"
 
 namespace pixolo {
@@ -34,6 +34,22 @@ bool ResizeModeFromName(const std::string& name, ResizeMode& mode) {
     }
   }
   return false;
+}
+
+bool ImportBudget::Take(int64_t bytes) {
+  if (bytes > bytes_) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  given_.wait(lock, [&] { return taken_ + bytes <= bytes_; });
+  taken_ += bytes;
+  return true;
+}
+
+void ImportBudget::Give(int64_t bytes) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    taken_ -= bytes;
+  }
+  given_.notify_all();
 }
 
 std::string ImportedOutputBase(const std::string& path) {

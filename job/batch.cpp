@@ -116,7 +116,7 @@ class ParallelBatch {
   }
 
   void Work() {
-    Worker worker(files_, options_.settings);
+    Worker worker(files_, options_.settings, &budget_);
     // How far ahead of the files in place a thread may go: enough to keep
     // every thread busy, few enough to bound the temporaries on disk.
     const int32_t lookahead = 2 * threadCount_;
@@ -150,6 +150,7 @@ class ParallelBatch {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
+  ImportBudget budget_;  // the memory the threads' imports share
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
   bool ended_ = false;  // a failure or a stop ended the batch: nothing later is started or put in place
@@ -163,6 +164,8 @@ BatchResult RunBatch(const FileList& files, const BatchOptions& options,
   if (jobs <= 0) jobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   // No more threads than files: each thread makes its own converter.
   const int32_t threads = std::min(jobs, files.count());
+  // The decoders are readied on this thread, which outlives the workers.
+  if (options.resize != ResizeMode::kNone) PreparePictureImport();
   if (threads <= 1) return RunOneByOne(files, options, report, goOn);
   return ParallelBatch(files, options, threads).Run(report, goOn);
 }

@@ -2,8 +2,10 @@
 
 namespace pixolo::job {
 
-Worker::Worker(const FileList& files, const ConversionSettings& settings)
-    : converter(std::make_unique<ImageConverter>(files, settings, pool)) {}
+Worker::Worker(const FileList& files, const ConversionSettings& settings,
+               ImportBudget* sharedBudget)
+    : converter(std::make_unique<ImageConverter>(files, settings, pool)),
+      budget(sharedBudget != nullptr ? sharedBudget : &ownBudget) {}
 
 Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize) {
   ImageConverter& converter = *worker.converter;
@@ -12,17 +14,13 @@ Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, Re
     conversion.load = converter.Convert(index);
     return conversion;
   }
-  // The picture is read as the loader reads a bitmap file, then imported.
-  const ReadResult read =
-      ReadWholeFile(worker.pool, std::string(SourcePath(files.Entry(index))), 0);
-  ImportedBitmap imported;
-  if (read.error != FileError::kNone) {
-    conversion.load = read.error;
-  } else {
-    imported = ImportPicture(read.block, static_cast<std::size_t>(read.length), resize,
-                             converter.settings().interlace);
-    conversion.import = imported.error;
-  }
+  // The picture is read from the name the loader reads a bitmap file from.
+  const ImportedBitmap imported =
+      ImportPictureFile(std::string(SourcePath(files.Entry(index))), resize,
+                        converter.settings().interlace, *worker.budget);
+  conversion.load = imported.fileError;
+  conversion.import = imported.error;
+  conversion.importDetail = imported.detail;
   if (!conversion.ok()) {
     converter.Clear();
     return conversion;
@@ -39,6 +37,7 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
   const ImageConverter& converter = *worker.converter;
   const Conversion conversion = ConvertEntry(worker, files, index, options.resize);
   file.import = conversion.import;
+  file.importDetail = conversion.importDetail;
   file.conversion = conversion.load;
   if (conversion.ok()) {
     if (converted) converted();
@@ -62,6 +61,7 @@ ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t ind
 FileReport Commit(ConvertedFile& file) {
   FileReport report;
   report.import = file.import;
+  report.importDetail = file.importDetail;
   report.conversion = file.conversion;
   if (!file.staging.ok()) {
     file.outputs.Discard();

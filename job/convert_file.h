@@ -16,19 +16,25 @@
 
 namespace pixolo::job {
 
-// What one thread of conversion needs: a converter and the scratch pool it
-// reads its sources into. The converter is large (about 8 MB); a worker is
-// made once and serves every file it converts.
+// What one thread of conversion needs: a converter, the scratch pool it
+// reads its sources into, and the memory budget its imports take their
+// share of. The converter is large (about 8 MB); a worker is made once and
+// serves every file it converts.
 struct Worker {
-  Worker(const FileList& files, const ConversionSettings& settings);
+  // `sharedBudget`: the budget that the workers of a batch share.
+  Worker(const FileList& files, const ConversionSettings& settings,
+         ImportBudget* sharedBudget = nullptr);
 
   ScratchPool pool;
   std::unique_ptr<ImageConverter> converter;
+  ImportBudget ownBudget;  // the imports' budget when none is shared
+  ImportBudget* budget;    // the one the imports take their share of
 };
 
 // What became of one file. job/messages.h gives the text for it.
 struct FileReport {
   ImportError import = ImportError::kNone;  // why the picture could not be imported
+  std::string importDetail;                 // what the import's message names (ImportedBitmap::detail)
   LoadResult conversion;             // why the source was refused; ok when it was converted
   WriteResult output;                // the output that could not be written
   std::vector<std::string> written;  // the outputs put in place, in order: all or none
@@ -39,6 +45,7 @@ struct FileReport {
 // One entry converted and its outputs staged, waiting to be put in place.
 struct ConvertedFile {
   ImportError import = ImportError::kNone;
+  std::string importDetail;
   LoadResult conversion;
   WriteResult staging;  // the output that could not be staged
   StagedFiles outputs;
@@ -49,6 +56,7 @@ struct ConvertedFile {
 // why the converter refused it; ok when it was converted.
 struct Conversion {
   ImportError import = ImportError::kNone;
+  std::string importDetail;
   LoadResult load;
 
   bool ok() const { return import == ImportError::kNone && load.ok(); }
@@ -56,9 +64,9 @@ struct Conversion {
 
 // Converts entry `index` of `files` with the worker's converter, for the
 // preview and for ConvertAndStage. With `resize` kNone the converter reads
-// the bitmap file itself; otherwise the file is read whole, imported
-// (ImportPicture) at the converter's interlace setting, and the imported
-// bitmap converted. A failure leaves the planes cleared. The worker's pool
+// the bitmap file itself; otherwise the file is imported
+// (ImportPictureFile, within the worker's budget) at the converter's
+// interlace setting, and the imported bitmap converted. A failure leaves the planes cleared. The worker's pool
 // keeps the file's block until the caller releases it.
 Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize);
 

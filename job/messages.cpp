@@ -48,22 +48,28 @@ std::string Message(const LoadResult& result) {
   return {};
 }
 
-std::string Message(ImportError error) {
+std::string Message(ImportError error, const std::string& detail) {
   switch (error) {
     case ImportError::kNone: return {};
     case ImportError::kUnreadable: return Translate("画像を読み込めません");
     case ImportError::kTooLarge: return Translate("画像が大きすぎます");
+    case ImportError::kNoDecoder:
+      // TRANSLATORS: %s is the name of a picture format: PNG, JPEG, GIF,
+      // WebP, TIFF or BMP.
+      return i18n::Format(Translate("%s 形式の画像を読むデコーダがインストールされていません"), {detail});
+    case ImportError::kNotInstalled: return Translate("画像の読み込み機能がインストールされていません");
   }
   return {};
 }
 
 std::string Message(const FileReport& report) {
-  if (report.import != ImportError::kNone) return Message(report.import);
+  if (report.import != ImportError::kNone) return Message(report.import, report.importDetail);
   if (!report.conversion.ok()) return Message(report.conversion);
   return Message(report.output.error);
 }
 
 std::string WriteFailureDetail(const FileReport& report) {
+  if (report.import == ImportError::kNotInstalled) return report.importDetail;
   if (!report.conversion.ok() || report.output.ok() || report.output.path.empty()) return {};
   return QuotedFileName(report.output.path) + ": " + std::strerror(report.output.systemError);
 }

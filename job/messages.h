@@ -28,14 +28,16 @@ std::string Message(BatchMessage message);
 std::string Message(FileError error);
 // The empty text for an accepted source.
 std::string Message(const LoadResult& result);
-// The empty text for an imported picture.
-std::string Message(ImportError error);
+// The empty text for an imported picture. `detail` is the import's
+// (ImportedBitmap::detail): kNoDecoder's text names the format it gives.
+std::string Message(ImportError error, const std::string& detail = {});
 // The empty text when the file was converted and every output written.
 std::string Message(const FileReport& report);
-// The system's side of a file's write failure, to show beside its message:
-// the output's path, quoted as a terminal line shows file names
-// (QuotedFileName), and the reason, "out/x.S61: Is a directory". Empty when
-// the file was converted and written, or was refused before any output.
+// The system's side of a file's failure, to show beside its message: for a
+// write failure the output's path, quoted as a terminal line shows file
+// names (QuotedFileName), and the reason, "out/x.S61: Is a directory"; when
+// the decoding module could not be loaded, its path and the reason. Empty
+// when the file was converted and written, or was refused for anything else.
 std::string WriteFailureDetail(const FileReport& report);
 // Why a batch may not start: two files writing one output, or an output
 // that is one of the inputs. The empty text for none.

@@ -4,7 +4,7 @@
 #
 #   files      the scratch pool, the whole-file reader and writer
 #   i18n       the program's language and its message catalogues
-#   import     picture import: decoding and fitting to the screen (uses nothing)
+#   import     picture import: decoding and fitting to the screen (uses files)
 #   engine     the conversion engine                      (uses files)
 #   outputs    the writers of the output files            (uses engine, files)
 #   job        converting and writing one list entry      (uses outputs, engine, files, import,
@@ -24,7 +24,7 @@ set -euo pipefail
 declare -A allowed=(
   [files]="files"
   [i18n]="i18n"
-  [import]="import"
+  [import]="import files"
   [engine]="engine files"
   [outputs]="outputs engine files"
   [job]="job outputs engine files import i18n"

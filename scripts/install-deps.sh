@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  qt6-image-formats-plugins libjpeg-dev zlib1g-dev
+  qt6-image-formats-plugins libjpeg-dev libpng-dev zlib1g-dev
   fonts-noto-cjk
   clang libclang-rt-dev  # the fuzzer
   python3                # the fuzzer's seeds (make-fuzz-corpus.sh)

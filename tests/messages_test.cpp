@@ -39,6 +39,8 @@ TEST(Messages, EveryLoaderAndFileCodeHasItsText) {
   EXPECT_EQ(Message(ImportError::kNone), "");
   EXPECT_EQ(Message(ImportError::kUnreadable), "画像を読み込めません");
   EXPECT_EQ(Message(ImportError::kTooLarge), "画像が大きすぎます");
+  EXPECT_EQ(Message(ImportError::kNoDecoder, "WebP"), "WebP 形式の画像を読むデコーダがインストールされていません");
+  EXPECT_EQ(Message(ImportError::kNotInstalled), "画像の読み込み機能がインストールされていません");
 }
 
 TEST(Messages, BatchOutcomes) {
@@ -71,8 +73,9 @@ TEST(Messages, FileAndBatchReports) {
   EXPECT_EQ(Message(batch), "12 個のファイルのうち 2 個が失敗しました");
 }
 
-// A write failure's detail is the output's path and the system's reason;
-// there is none for a refused source or a file that was written.
+// A write failure's detail is the output's path and the system's reason,
+// and a missing import's the module's; there is none for a refused source
+// or a file that was written.
 TEST(Messages, WriteFailureDetail) {
   FileReport report;
   EXPECT_EQ(WriteFailureDetail(report), "");
@@ -82,6 +85,15 @@ TEST(Messages, WriteFailureDetail) {
   EXPECT_EQ(WriteFailureDetail(report), "out/x.S61: No space left on device");
   report.conversion = LoadError::kTooSmall;
   EXPECT_EQ(WriteFailureDetail(report), "");
+
+  // The decoding module that could not be loaded, and why.
+  FileReport notInstalled;
+  notInstalled.import = ImportError::kNotInstalled;
+  notInstalled.importDetail = "/opt/lib/pixolo/libpixolo-import.so: invalid ELF header";
+  EXPECT_EQ(WriteFailureDetail(notInstalled), notInstalled.importDetail);
+  notInstalled.import = ImportError::kNoDecoder;
+  notInstalled.importDetail = "WebP";
+  EXPECT_EQ(WriteFailureDetail(notInstalled), "");
 }
 
 }  // namespace

@@ -4,11 +4,18 @@
 //   byte 0: bit 0 interlace, bit 1 fill (else fit)
 //   rest:   the picture file
 //
-// A file is either refused with one of the import's two messages, or it
-// gives a bitmap file of a size the screen takes, which the converter's
-// loader accepts as it is. Anything else aborts. Qt's decoders are not
+// A file is either refused with one of the import's messages, or it gives
+// a bitmap file of a size the screen takes, which the converter's loader
+// accepts as it is. What the import judges from the headers alone
+// (MeasurePicture, before the terminal converter reads the rest of the
+// file) agrees with the decoding: a picture measured within the limits is
+// not too large when decoded within what was measured (but for a JPEG's
+// scans, which only the whole file shows), and one refused from its headers
+// is refused when decoded. Anything else aborts. Qt's decoders are not
 // instrumented; the sanitizers still watch every access they make to the
 // input and to what the import allocates.
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <cstdint>
 #include <memory>
@@ -47,15 +54,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool interlace = (data[0] & 1) != 0;
   const ResizeMode mode = data[0] & 2 ? ResizeMode::kFill : ResizeMode::kFit;
-  const ImportedBitmap imported = DecodeAndFitPicture(data + 1, size - 1, mode, interlace);
+  const uint8_t* bytes = data + 1;
+  const std::size_t length = size - 1;
+  QBuffer picture;
+  picture.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length)));
+  if (!picture.open(QIODevice::ReadOnly)) Fail("the buffer did not open");
+  const DecodeCost cost = MeasurePicture(picture, mode, interlace);
+  const bool measuredOk = cost.error == ImportError::kNone;
+  if (measuredOk && (cost.memoryBytes < 0 || cost.memoryBytes + int64_t(length) > kImportMemoryLimit)) {
+    Fail("measured beyond the limit");
+  }
+  const ImportedBitmap imported =
+      DecodeAndFitPicture(bytes, length, mode, interlace, measuredOk ? cost.memoryBytes : -1);
 
   if (!imported.ok()) {
-    if (imported.error != ImportError::kUnreadable && imported.error != ImportError::kTooLarge) {
+    if (imported.error != ImportError::kUnreadable && imported.error != ImportError::kTooLarge &&
+        imported.error != ImportError::kNoDecoder) {
       Fail("unknown refusal");
     }
     if (!imported.file.empty()) Fail("a bitmap beside a refusal");
+    if (measuredOk && imported.error == ImportError::kTooLarge && cost.format != PictureFormat::kJpeg) {
+      Fail("measured within the limits, too large when decoded");
+    }
     return 0;
   }
+  if (!measuredOk) Fail("refused from the headers, decoded all the same");
 
   const std::vector<uint8_t>& file = imported.file;
   if (file.size() < static_cast<std::size_t>(kBitmapHeaderSize)) Fail("bitmap shorter than its header");

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   Seed("jpeg-adobe-rgb", kFit, EncodeWithQt(tagged.convertedToColorSpace(QColorSpace::AdobeRgb), "jpeg"));
   Seed("jpeg-cut", kFit, Cut(jpeg));
   Seed("jpeg-large-header", kFit, MakeJpegHeaderOnly(20000, 20000, true));
+  Seed("jpeg-many-scans", kFit, MakeJpegHeaderOnly(64, 48, true, 40));
 
   std::vector<QRgb> palette;
   std::vector<uint8_t> indices;
@@ -80,9 +81,12 @@ int main(int argc, char** argv) {
   Seed("gif-two-frames-transparent", kFill,
        MakeGif(40, 30, palette, {indices, std::vector<uint8_t>(indices.size(), 1)}, 2));
   Seed("gif-cut", kFit, Cut(MakeGif(40, 30, palette, {indices})));
+  Seed("gif-large-screen", kFit, MakeGifOnScreen(65535, 65535, 8, 8));
 
   Seed("webp-lossy", kFit, EncodeWithQt(opaque, "webp", 80));
   Seed("webp-lossless-alpha", kFill, EncodeWithQt(picture, "webp", 100));
+  Seed("webp-animation", kFit, InWebpCanvas(EncodeWithQt(opaque, "webp", 80), 64, 48));
+  Seed("tiff-large-header", kFit, MakeTiffHeaderOnly(60000, 60000));
   Seed("tiff", kFit, EncodeWithQt(opaque, "tiff"));
   Seed("tiff-alpha", kFitSingle, EncodeWithQt(picture, "tiff"));
   Seed("tiff-palette", kFit, EncodeWithQt(opaque.convertToFormat(QImage::Format_Indexed8), "tiff"));
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
     Seed(name, written % 2 ? kFit : kFill, MakeBmp(picture, variant));
   }
   Seed("bmp-rle8-cut", kFit, Cut(MakeBmp(picture, BmpVariant::kRle8)));
+  Seed("png-grey-1-bit", kFit, MakeOneColourPng(48, 40, {0, 1}));
 
   std::printf("%d seeds in %s\n", written, folder.c_str());
   return 0;

@@ -4,9 +4,11 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/import/picture_fixtures.h"
@@ -21,6 +23,7 @@ using test::Bytes;
 using test::NamesIn;
 using test::ReadBytes;
 using test::RunConvert;
+using test::RunProgram;
 using test::RunResult;
 using test::TempDir;
 using test::WriteBytes;
@@ -131,6 +134,107 @@ TEST(ConvertProgramResize, ABadPictureGivesOneMessageAndNoOutput) {
     EXPECT_EQ(run.err, c.file + ": " + c.message + "\n");
     EXPECT_EQ(run.out, c.message + "\n");
     EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+}
+
+
+// A batch on two threads imports a picture of every format and ends
+// cleanly, whatever the heap's layout, which the lengths of the names
+// change: Qt's image readers must not outlive the thread that made them.
+// The sanitizer build sees any use of freed memory at exit.
+TEST(ConvertProgramResize, ParallelImportOfEveryFormatEndsCleanly) {
+  const QImage picture = Detailed(96, 64);
+  const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+  std::vector<QRgb> palette;
+  std::vector<uint8_t> indices;
+  test::ToPaletteIndices(indexed, palette, indices);
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"png", test::EncodeWithQt(picture, "png")},
+      {"jpg", test::EncodeWithQt(picture, "jpeg", 90)},
+      {"jpeg", test::EncodeWithQt(picture, "jpeg", 80, true)},
+      {"gif", test::MakeGif(96, 64, palette, {indices})},
+      {"webp", test::EncodeWithQt(picture, "webp")},
+      {"tif", test::EncodeWithQt(picture, "tiff")},
+      {"bmp", test::MakeBmp(indexed, test::BmpVariant::kRle8)},
+  };
+  for (const std::size_t length : {1, 9, 17, 40, 77, 150, 230}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    std::vector<std::string> args = {"--resize", "fit", "-j", "2"};
+    for (const auto& [extension, bytes] : files) {
+      ASSERT_FALSE(bytes.empty()) << extension;
+      const std::string name = std::string(length, 'p') + "_" + extension + "." + extension;
+      WriteBytes(dir.File(name), bytes);
+      args.push_back(name);
+    }
+    const RunResult run = RunConvert(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.OutLines().size(), files.size() + 1);
+  }
+}
+
+
+// Without its decoding module the program imports nothing, and says so:
+// the import is not installed, with the module's path and the system's
+// reason on the next line. A copy of the program in a folder of its own has
+// no module beside it, or a file in the module's place that is none.
+TEST(ConvertProgramResize, WithoutItsModuleTheImportIsNotInstalled) {
+  const std::string message = "画像の読み込み機能がインストールされていません";
+  for (const bool moduleInPlace : {false, true}) {
+    SCOPED_TRACE(moduleInPlace ? "not a module" : "no module");
+    TempDir dir;
+    fs::create_directories(dir.path() / "bin");
+    const fs::path program = dir.path() / "bin" / "pixolo-convert";
+    fs::copy_file(PIXOLO_CONVERT_PATH, program);
+    const std::string module = dir.File("lib/pixolo/libpixolo-import.so");
+    if (moduleInPlace) {
+      fs::create_directories(dir.path() / "lib" / "pixolo");
+      WriteBytes(module, Bytes(100, '#'));
+    }
+    WriteBytes(dir.File("art.png"), test::EncodeWithQt(Detailed(64, 40), "png"));
+    const RunResult run = RunProgram(program.string(), dir, {"--resize", "fit", "art.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, message + "\n");
+    const std::string first = "art.png: " + message + "\n";
+    ASSERT_EQ(run.err.substr(0, first.size()), first);
+    const std::string detail = run.err.substr(first.size());
+    if (moduleInPlace) {
+      EXPECT_EQ(detail, module + ": invalid ELF header\n");
+    } else {
+      // Where the installed program looks first, in the copy's folder.
+      EXPECT_EQ(detail.rfind(dir.File("lib/"), 0), 0u) << detail;
+      const std::string reason = "/libpixolo-import.so: cannot open shared object file: No such file or directory\n";
+      ASSERT_GE(detail.size(), reason.size());
+      EXPECT_EQ(detail.substr(detail.size() - reason.size()), reason);
+    }
+  }
+}
+
+// With Qt's reader of a format missing (a decoy plugin that reads nothing
+// takes the WebP reader's place), a picture of that format gets a message
+// naming the format, in the user's language, and the other formats still
+// import.
+TEST(ConvertProgramResize, AMissingReaderIsNamed) {
+  TempDir dir;
+  WriteBytes(dir.File("art.webp"), test::EncodeWithQt(Detailed(64, 40), "webp"));
+  WriteBytes(dir.File("photo.png"), test::EncodeWithQt(Detailed(64, 40), "png"));
+  const struct {
+    const char* locale;
+    std::string message;
+  } cases[] = {
+      {"LC_ALL=C", "WebP 形式の画像を読むデコーダがインストールされていません"},
+      {"LANG=en_US.UTF-8", "No decoder for WebP pictures is installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const RunResult run =
+        RunConvert(dir, {"-k", "--resize", "fit", "art.webp", "photo.png"}, std::chrono::seconds(60),
+                   test::Output::kCaught, {c.locale, "QT_PLUGIN_PATH=" PIXOLO_DECOY_PLUGIN_PATH});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "art.webp: " + c.message + "\n");
+    ASSERT_EQ(run.OutLines().size(), 2u);
+    EXPECT_EQ(run.OutLines()[0], "photo.png -> photo.S60 photo.S61");
   }
 }
 

@@ -444,9 +444,11 @@ Bytes DeflateZeroRows(int rows, std::size_t rowBytes) {
 
 }  // namespace
 
-Bytes MakeOneColourPng(int width, int height) {
-  // Each row: filter byte 0 and `width` grey values 0 (black).
-  const std::size_t rowBytes = static_cast<std::size_t>(width) + 1;
+Bytes MakeOneColourPng(int width, int height, PngPixel pixel) {
+  const int channels = pixel.colourType == 2 ? 3 : pixel.colourType == 4 ? 2 : pixel.colourType == 6 ? 4 : 1;
+  // Each row: filter byte 0 and the row's samples, all 0.
+  const std::size_t rowBytes =
+      (static_cast<std::size_t>(width) * channels * pixel.bitDepth + 7) / 8 + 1;
   int rowsPerCopy = height;
   for (int candidate = 1000; candidate > 1; --candidate) {
     if (height % candidate == 0 && candidate <= height) {
@@ -467,14 +469,14 @@ Bytes MakeOneColourPng(int width, int height) {
   Bytes header;
   PutBig32(header, static_cast<uint32_t>(width));
   PutBig32(header, static_cast<uint32_t>(height));
-  Append(header, {8, 0, 0, 0, 0});  // 8-bit grey
+  Append(header, {pixel.bitDepth, pixel.colourType, 0, 0, 0});
   PutPngChunk(out, "IHDR", header);
   PutPngChunk(out, "IDAT", data);
   PutPngChunk(out, "IEND", {});
   return out;
 }
 
-Bytes MakeJpegHeaderOnly(int width, int height, bool progressive) {
+Bytes MakeJpegHeaderOnly(int width, int height, bool progressive, int scans) {
   Bytes out;
   Append(out, {0xFF, 0xD8});
   Append(out, {0xFF, 0xDB, 0, 67, 0});  // quantisation table 0: all ones
@@ -489,7 +491,134 @@ Bytes MakeJpegHeaderOnly(int width, int height, bool progressive) {
     AppendCopies(out, 16, 0);  // 15 more code counts, then the one value
   }
   Append(out, {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, progressive ? 0 : 63, 0});
-  Append(out, {0x00, 0x00, 0xFF, 0xD9});
+  Append(out, {0x00, 0x00});
+  for (int scan = 1; progressive && scan < scans; ++scan) {
+    Append(out, {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 1, 63, 0});  // AC 1..63, no data
+  }
+  Append(out, {0xFF, 0xD9});
+  return out;
+}
+
+Bytes MakeOneColourRle8Bmp(int width, int height) {
+  Bytes rows;
+  for (int y = 0; y < height; ++y) {
+    for (int left = width; left > 0; left -= 255) {
+      rows.push_back(static_cast<uint8_t>(std::min(left, 255)));
+      rows.push_back(0);
+    }
+    Append(rows, {0, 0});  // end of line
+  }
+  Append(rows, {0, 1});  // end of bitmap
+  Bytes out;
+  Append(out, "BM");
+  Put32(out, static_cast<uint32_t>(54 + 4 + rows.size()));
+  Put32(out, 0);
+  Put32(out, 54 + 4);  // the pixels follow the one palette entry
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, 8);
+  Put32(out, 1);  // RLE8
+  Put32(out, static_cast<uint32_t>(rows.size()));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 1);  // colours used
+  Put32(out, 0);
+  Append(out, {128, 128, 128, 0});
+  out.insert(out.end(), rows.begin(), rows.end());
+  return out;
+}
+
+Bytes MakeGifOnScreen(int screenWidth, int screenHeight, int width, int height) {
+  Bytes out;
+  Append(out, "GIF89a");
+  Put16(out, static_cast<uint32_t>(screenWidth));
+  Put16(out, static_cast<uint32_t>(screenHeight));
+  Append(out, {0x80, 0, 0});  // a global table of 2 entries
+  Append(out, {0, 0, 0, 255, 255, 255});
+  out.push_back(0x2C);
+  Put32(out, 0);  // at the top left
+  Put16(out, static_cast<uint32_t>(width));
+  Put16(out, static_cast<uint32_t>(height));
+  out.push_back(0);
+  const Bytes data = GifImageData(std::vector<uint8_t>(static_cast<std::size_t>(width) * height, 0));
+  out.insert(out.end(), data.begin(), data.end());
+  out.push_back(0x3B);
+  return out;
+}
+
+Bytes WithWebpFrameSize(const Bytes& webp, int width, int height) {
+  // RIFF header (12 bytes), "VP8 " chunk header (8), frame tag (3), start
+  // code (3), then the 14-bit width and height, each with 2 scaling bits.
+  Bytes out = webp;
+  if (out.size() < 30 || std::memcmp(out.data() + 12, "VP8 ", 4) != 0) return {};
+  out[26] = static_cast<uint8_t>(width);
+  out[27] = static_cast<uint8_t>((width >> 8) & 0x3F);
+  out[28] = static_cast<uint8_t>(height);
+  out[29] = static_cast<uint8_t>((height >> 8) & 0x3F);
+  return out;
+}
+
+Bytes InWebpCanvas(const Bytes& webp, int width, int height) {
+  if (webp.size() < 20 || std::memcmp(webp.data() + 12, "VP8 ", 4) != 0) return {};
+  auto put24 = [](Bytes& out, uint32_t value) {
+    Append(out, {static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                 static_cast<int>(value >> 16 & 0xFF)});
+  };
+  const Bytes frame(webp.begin() + 12, webp.end());  // the "VP8 " chunk
+  Bytes chunks;
+  Append(chunks, "VP8X");
+  Put32(chunks, 10);
+  Append(chunks, {0x02, 0, 0, 0});  // an animation
+  put24(chunks, static_cast<uint32_t>(width - 1));
+  put24(chunks, static_cast<uint32_t>(height - 1));
+  Append(chunks, "ANIM");
+  Put32(chunks, 6);
+  Append(chunks, {0, 0, 0, 0, 0, 0});  // black background, endless loop
+  Append(chunks, "ANMF");
+  Put32(chunks, static_cast<uint32_t>(16 + frame.size()));
+  put24(chunks, 0);  // at the top left
+  put24(chunks, 0);
+  // The frame's size: that of the picture in `webp`.
+  const uint32_t frameWidth = webp[26] | (webp[27] & 0x3Fu) << 8;
+  const uint32_t frameHeight = webp[28] | (webp[29] & 0x3Fu) << 8;
+  put24(chunks, frameWidth - 1);
+  put24(chunks, frameHeight - 1);
+  put24(chunks, 100);  // duration
+  chunks.push_back(0);
+  chunks.insert(chunks.end(), frame.begin(), frame.end());
+  Bytes out;
+  Append(out, "RIFF");
+  Put32(out, static_cast<uint32_t>(4 + chunks.size()));
+  Append(out, "WEBP");
+  out.insert(out.end(), chunks.begin(), chunks.end());
+  return out;
+}
+
+Bytes MakeTiffHeaderOnly(uint32_t width, uint32_t height) {
+  Bytes out;
+  Append(out, {'I', 'I', 42, 0});
+  Put32(out, 8);  // the directory follows
+  const uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const Entry entries[] = {
+      {256, 4, width},  {257, 4, height}, {258, 3, 8},       {259, 3, 1},  // no compression
+      {262, 3, 1},      {273, 4, dataAt}, {277, 3, 1},       {278, 4, height},
+      {279, 4, 16},  // the strip's bytes
+  };
+  Put16(out, 9);
+  for (const Entry& e : entries) {
+    Put16(out, e.tag);
+    Put16(out, e.type);
+    Put32(out, 1);
+    Put32(out, e.value);
+  }
+  Put32(out, 0);  // no next directory
+  AppendCopies(out, 16, 0);
   return out;
 }
 

@@ -60,15 +60,46 @@ Bytes MakeCmykJpeg(int width, int height, const uint8_t inks[4][4]);
 // The JPEG with an EXIF block saying how it is to be turned (orientation 1..8).
 Bytes WithExifOrientation(const Bytes& jpeg, int orientation);
 
-// A one-colour 8-bit grey PNG, its data compressed as tightly as deflate
-// goes, without the picture ever being held whole: a 30,000 x 30,000 one
-// takes about 0.9 MB.
-Bytes MakeOneColourPng(int width, int height);
+// The kinds of PNG pixel MakeOneColourPng writes: PNG's colour type and bit
+// depth.
+struct PngPixel {
+  int colourType = 0;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha
+  int bitDepth = 8;    // 1, 2, 4, 8 or 16 (below 8 for grey only)
+};
+
+// A one-colour PNG (every sample 0: black, and transparent where the
+// pixels have alpha), its data compressed as tightly as deflate goes,
+// without the picture ever being held whole: an 8-bit grey one of 30,000 x
+// 30,000 takes about 0.9 MB.
+Bytes MakeOneColourPng(int width, int height, PngPixel pixel = {});
 
 // A grey JPEG header of the size given (baseline or progressive) followed by
 // a few bytes of scan data and the end marker: enough for a reader to take
-// its size.
-Bytes MakeJpegHeaderOnly(int width, int height, bool progressive);
+// its size. A progressive one may have `scans` scans, the ones after the
+// first asking for the first AC coefficients again, each without data.
+Bytes MakeJpegHeaderOnly(int width, int height, bool progressive, int scans = 1);
+
+// An 8-bit RLE bitmap of one colour (palette entry 0, mid grey), each row
+// runs of 255 dots: a 14,000 x 14,000 one takes about 1.6 MB.
+Bytes MakeOneColourRle8Bmp(int width, int height);
+
+// A GIF whose logical screen is `screenWidth` x `screenHeight` and whose
+// one image is a black `width` x `height` at its top left.
+Bytes MakeGifOnScreen(int screenWidth, int screenHeight, int width, int height);
+
+// The WebP file `webp` (a lossy one, as Qt's writer makes for an opaque
+// picture) with the size in its frame header set to `width` x `height`
+// (at most 16,383 each); the data stays that of the smaller picture.
+Bytes WithWebpFrameSize(const Bytes& webp, int width, int height);
+// The WebP file `webp` (a lossy one) as the one frame of an animation
+// whose canvas is `width` x `height` (each at most 16,777,216, and their
+// product below 2^32).
+Bytes InWebpCanvas(const Bytes& webp, int width, int height);
+
+// A little-endian TIFF header and directory of an 8-bit grey picture of
+// the size given, its one strip of data a few zero bytes: enough for a
+// reader to take its size.
+Bytes MakeTiffHeaderOnly(uint32_t width, uint32_t height);
 
 // The picture of an imported bitmap file, after checking that the file is
 // what the converter's loader takes: 24-bit, uncompressed, bottom-up, a

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,10 @@ ProgramEnvironment::ProgramEnvironment(const Locale& locale) {
     const std::string_view text = *entry;
     const std::string_view name = text.substr(0, text.find('='));
     if (name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_")) continue;
+    const auto setHere = [&](const std::string& entry) {
+      return std::string_view(entry).substr(0, entry.find('=')) == name;
+    };
+    if (std::any_of(locale.begin(), locale.end(), setHere)) continue;
     entries_.emplace_back(text);
   }
   entries_.insert(entries_.end(), locale.begin(), locale.end());
@@ -52,7 +57,8 @@ ConvertProcess::ConvertProcess(const TempDir& folder, const std::vector<std::str
     posix_spawn_file_actions_addclose(&actions, 1);
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), flags, 0644);
-  std::vector<std::string> all = {PIXOLO_CONVERT_PATH};
+  const std::string program = start.program.empty() ? PIXOLO_CONVERT_PATH : start.program;
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
@@ -68,12 +74,12 @@ ConvertProcess::ConvertProcess(const TempDir& folder, const std::vector<std::str
   }
   ProgramEnvironment environment(start.locale);
   const int spawned =
-      posix_spawn(&pid_, PIXOLO_CONVERT_PATH, &actions, nullptr, argv.data(), environment.get());
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environment.get());
   if (limited) ::setrlimit(RLIMIT_FSIZE, &own);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     pid_ = 0;
-    ADD_FAILURE() << "cannot start " << PIXOLO_CONVERT_PATH;
+    ADD_FAILURE() << "cannot start " << program;
   }
 }
 
@@ -87,14 +93,15 @@ RunResult ConvertProcess::Wait(std::chrono::milliseconds deadline) {
   RunResult run;
   if (pid_ == 0) return run;
   int wait = 0;
+  rusage usage{};
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
-    const pid_t done = ::waitpid(pid_, &wait, WNOHANG);
+    const pid_t done = ::wait4(pid_, &wait, WNOHANG, &usage);
     if (done == pid_ || (done < 0 && errno != EINTR)) break;
     if (std::chrono::steady_clock::now() >= end) {
       run.timedOut = true;
       ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &wait, 0) < 0 && errno == EINTR) {
+      while (::wait4(pid_, &wait, 0, &usage) < 0 && errno == EINTR) {
       }
       break;
     }
@@ -103,6 +110,9 @@ RunResult ConvertProcess::Wait(std::chrono::milliseconds deadline) {
   pid_ = 0;
   if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
   if (WIFSIGNALED(wait)) run.signal = WTERMSIG(wait);
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.peakKilobytes = usage.ru_maxrss;
   run.out = ReadText(outPath_);
   run.err = ReadText(errPath_);
   std::filesystem::remove(outPath_);
@@ -112,8 +122,18 @@ RunResult ConvertProcess::Wait(std::chrono::milliseconds deadline) {
 
 RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
                      std::chrono::milliseconds deadline, Output output, const Locale& locale) {
-  ConvertProcess program(folder, args, {output, locale});
-  return program.Wait(deadline);
+  return RunProgram({}, folder, args, deadline, output, locale);
+}
+
+RunResult RunProgram(const std::string& program, const TempDir& folder,
+                     const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                     Output output, const Locale& locale) {
+  ProgramStart start;
+  start.output = output;
+  start.locale = locale;
+  start.program = program;
+  ConvertProcess process(folder, args, start);
+  return process.Wait(deadline);
 }
 
 }  // namespace pixolo::test

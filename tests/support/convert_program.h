@@ -13,14 +13,16 @@
 
 namespace pixolo::test {
 
-// The locale variables a program that a test runs gets, "NAME=value" each.
+// The locale variables a program that a test runs gets, "NAME=value" each,
+// and any other variable the test sets for it.
 using Locale = std::vector<std::string>;
 // The C locale: the program's own texts (English usage, Japanese messages)
 // and the system's in English, whatever the machine's settings.
 inline const Locale kCLocale = {"LC_ALL=C"};
 
 // The environment of a program that a test runs: the test's own, with its
-// locale variables (LANGUAGE, LANG, LC_*) replaced by `locale`.
+// locale variables (LANGUAGE, LANG, LC_*) and those that `locale` sets
+// replaced by `locale`.
 class ProgramEnvironment {
  public:
   explicit ProgramEnvironment(const Locale& locale = kCLocale);
@@ -39,6 +41,8 @@ struct RunResult {
   bool timedOut = false;  // killed at the deadline
   std::string out;
   std::string err;
+  double cpuSeconds = 0;   // the processor time it took, user and system
+  long peakKilobytes = 0;  // its largest resident size
 
   std::vector<std::string> OutLines() const;
 };
@@ -52,6 +56,8 @@ enum class Output {
 
 // How pixolo-convert is started besides its arguments.
 struct ProgramStart {
+  // The program: a copy of pixolo-convert elsewhere; empty: the one built.
+  std::string program = {};
   Output output = Output::kCaught;
   Locale locale = kCLocale;
   // The largest file the program may write (its RLIMIT_FSIZE), in bytes;
@@ -90,6 +96,13 @@ class ConvertProcess {
 // running after `deadline` is killed. A program that cannot be started fails
 // the test.
 RunResult RunConvert(const TempDir& folder, const std::vector<std::string>& args,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(60),
+                     Output output = Output::kCaught, const Locale& locale = kCLocale);
+
+// The same for the program at `program` (a copy of pixolo-convert
+// elsewhere; empty: the one built).
+RunResult RunProgram(const std::string& program, const TempDir& folder,
+                     const std::vector<std::string>& args,
                      std::chrono::milliseconds deadline = std::chrono::seconds(60),
                      Output output = Output::kCaught, const Locale& locale = kCLocale);
 
