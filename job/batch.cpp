@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,14 +74,37 @@ class ParallelBatch {
   BatchResult Run(const FileReporter& report, const BetweenFiles& goOn) {
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(threadCount_));
-    for (int32_t t = 0; t < threadCount_; ++t) threads.emplace_back([this] { Work(); });
+    // Whatever ends the run, the threads are stopped and joined first.
+    struct Joiner {
+      ParallelBatch& batch;
+      std::vector<std::thread>& threads;
+      ~Joiner() {
+        batch.End();
+        for (std::thread& thread : threads) thread.join();
+      }
+    } joiner{*this, threads};
+    for (int32_t t = 0; t < threadCount_; ++t) {
+      try {
+        threads.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        // No memory for another thread's stack: the threads that started
+        // share the files; without any, the memory has run out.
+        if (threads.empty()) throw std::bad_alloc();
+        break;
+      }
+    }
 
     BatchResult outcome = StartOutcome(files_, options_);
     for (int32_t i = 0; i < files_.count(); ++i) {
       std::unique_ptr<ConvertedFile> file;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return staged_[static_cast<std::size_t>(i)] != nullptr; });
+        changed_.wait(lock, [&] {
+          return staged_[static_cast<std::size_t>(i)] != nullptr || outOfMemory_;
+        });
+        // Memory ran out on a thread: the run fails as a whole, as it does
+        // when memory runs out on this thread.
+        if (outOfMemory_) throw std::bad_alloc();
         file = std::move(staged_[static_cast<std::size_t>(i)]);
       }
       if (!GoOn(goOn, outcome)) {
@@ -100,7 +125,6 @@ class ParallelBatch {
       report(i, result);
       if (!Tally(outcome, i, result)) break;
     }
-    for (std::thread& thread : threads) thread.join();
     return outcome;
   }
 
@@ -116,6 +140,18 @@ class ParallelBatch {
   }
 
   void Work() {
+    try {
+      ConvertFiles();
+    } catch (const std::bad_alloc&) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outOfMemory_ = true;
+      }
+      End();
+    }
+  }
+
+  void ConvertFiles() {
     Worker worker(files_, options_.settings, &budget_);
     // How far ahead of the files in place a thread may go: enough to keep
     // every thread busy, few enough to bound the temporaries on disk.
@@ -153,6 +189,7 @@ class ParallelBatch {
   ImportBudget budget_;  // the memory the threads' imports share
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
+  bool outOfMemory_ = false;  // a thread could not get the memory it needed
   bool ended_ = false;  // a failure or a stop ended the batch: nothing later is started or put in place
 };
 

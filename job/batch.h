@@ -51,6 +51,8 @@ struct BatchResult {
 // between files: no further file is then converted or put in place, the
 // outputs that other threads have staged for later files are removed, and
 // the outputs already in place stay as they are, each file's complete.
+// Memory that runs out on any of the batch's threads ends it with
+// std::bad_alloc on the calling thread, after every thread has stopped.
 BatchResult RunBatch(const FileList& files, const BatchOptions& options,
                      const FileReporter& report, const BetweenFiles& goOn = {});
 

@@ -354,6 +354,44 @@ TEST_F(CliTest, OutputThatCannotBeCreatedEndsTheRun) {
   }
 }
 
+
+// Memory that runs out, wherever it does (the converter's planes, a
+// thread's stack, the import's decoders), ends the run with a message and
+// exit status 1, never an abort, whatever the number of threads.
+TEST_F(CliTest, RunningOutOfMemoryIsAMessageNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in a limited address space";
+#endif
+  Picture("a.bmp", 512, 424);
+  Picture("b.bmp", 512, 424);
+  fs::copy_file(PIXOLO_SOURCE_DIR "/resources/screenshot.png", dir.File("shot.png"));
+  const std::vector<std::vector<std::string>> runs = {
+      {"-j1", "a.bmp", "b.bmp"},
+      {"-j2", "a.bmp", "b.bmp"},
+      {"-j4", "a.bmp", "b.bmp"},
+      {"--resize=fit", "-j2", "shot.png", "a.bmp"},
+  };
+  int failed = 0;
+  for (const int megabytes : {12, 20, 28, 48, 80, 120}) {
+    for (const std::vector<std::string>& run : runs) {
+      std::vector<std::string> args = {"--as=" + std::to_string(megabytes << 20), "--",
+                                       PIXOLO_CONVERT_PATH, "-o", "out"};
+      args.insert(args.end(), run.begin(), run.end());
+      fs::create_directory(dir.path() / "out");
+      const RunResult result = test::RunProgram("/usr/bin/prlimit", dir, args);
+      SCOPED_TRACE(std::to_string(megabytes) + " MB: " + run[0] + " " + run[1]);
+      ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status << " " << result.err;
+      EXPECT_EQ(result.err.find("terminate"), std::string::npos) << result.err;
+      if (result.status == 1) {
+        ++failed;
+        EXPECT_NE(result.err, "");
+      }
+      fs::remove_all(dir.path() / "out");
+    }
+  }
+  // The smallest limits are too small for a conversion.
+  EXPECT_GT(failed, 0);
+}
 // An output of the name of a symbolic link replaces the link: the file it
 // leads to keeps its bytes.
 TEST_F(CliTest, OutputThatIsASymbolicLinkReplacesTheLink) {
