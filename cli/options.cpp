@@ -41,8 +41,10 @@ constexpr HelpParagraph kHelp[] = {
         "(its \".bmp\"); with --resize fit or fill, a FILE not ending in .bmp loses\n"
         "its extension instead (photo.jpeg: photo.S60). Both are BSAVE files of\n"
         "30,351 bytes for BLOAD \"NAME\",S on an MSX2. Files of these names are\n"
-        "replaced. Two FILEs that would write the same output, or an output folder\n"
-        "that does not exist, stop the run before anything is converted.\n"),
+        "replaced (a symbolic link itself, not the file it leads to). Two FILEs\n"
+        "that would write the same output, an output that is one of the FILEs, or\n"
+        "an output folder that does not exist stop the run before anything is\n"
+        "converted.\n"),
      false},
     {N_("Which files to load: with 2 to 4 colours BASE.S60 (and BASE.S61), in SCREEN 6\n"
         "with BLOAD\"PIC.S60\",S. With 5 to 16 colours each FILE also gets BASE.S70\n"
@@ -110,8 +112,9 @@ constexpr HelpParagraph kHelp[] = {
         "follows on the next line with the system's reason (\"out/x.S61: Is a\n"
         "directory\"). An error writing standard output is reported there too.\n"),
      false},
-    {N_("Exit status: 0 every file converted, 1 a file failed or standard output\n"
-        "could not be written, 2 usage error.\n"),
+    {N_("Exit status: 0 every file converted, 1 a file failed, memory ran out or\n"
+        "standard output could not be written, 2 usage error; 129, 130 or 143 when a\n"
+        "hang-up, an interrupt or a termination ended the run between two files.\n"),
      false},
 };
 
