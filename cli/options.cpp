@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "files/file_names.h"
 #include "i18n/marker.h"
 #include "i18n/translate.h"
 #include "job/messages.h"
@@ -167,17 +168,10 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // `on` and `off` are the option's own words (yes/no or on/off); true/false
 // and 1/0 serve every such option.
 std::optional<bool> Switch(const std::string& value, const char* on, const char* off) {
-  const std::string word = Lower(value);
+  const std::string word = AsciiLower(value);
   if (word == on || word == "true" || word == "1") return true;
   if (word == off || word == "false" || word == "0") return false;
   return std::nullopt;
@@ -198,13 +192,13 @@ std::optional<int32_t> Number(const std::string& value, int32_t low, int32_t hig
 // A..D, either case.
 std::optional<PaletteMode> Method(const std::string& value) {
   if (value.size() != 1) return std::nullopt;
-  const char letter = Lower(value)[0];
+  const char letter = AsciiLower(value)[0];
   if (letter >= 'a' && letter <= 'd') return static_cast<PaletteMode>(letter - 'a');
   return std::nullopt;
 }
 
 std::optional<ProgressMode> Progress(const std::string& value) {
-  if (Lower(value) == "auto") return ProgressMode::kAuto;
+  if (AsciiLower(value) == "auto") return ProgressMode::kAuto;
   const std::optional<bool> shown = Switch(value, "yes", "no");
   if (!shown) return std::nullopt;
   return *shown ? ProgressMode::kYes : ProgressMode::kNo;
@@ -315,7 +309,7 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
     }
     case kResizeOption: {
       ResizeMode mode = ResizeMode::kNone;
-      if (!ResizeModeFromName(Lower(value), mode)) return notThis(Translate("%1$s takes none, fit or fill, not '%2$s'"));
+      if (!ResizeModeFromName(AsciiLower(value), mode)) return notThis(Translate("%1$s takes none, fit or fill, not '%2$s'"));
       options.resize = mode;
       return {};
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/bitmap_header.h"
+#include "files/file_names.h"
 #include "files/whole_file.h"
 
 namespace pixolo {
@@ -15,18 +16,6 @@ namespace {
 
 bool IsTrailingBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool HasBmpExtension(std::string_view path) {
-  if (path.size() < 4) return false;  // shorter than ".bmp" itself
-  const char* tail = path.data() + path.size() - 4;
-  constexpr char kExtension[] = ".bmp";
-  for (int i = 0; i < 4; ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kExtension[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -4,19 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "files/file_names.h"
+
 namespace pixolo::i18n {
 
 namespace {
 
 bool IsCOrPosix(std::string_view name) { return name == "C" || name == "POSIX"; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // "language" and "language_territory" of a value, lower case, without its
 // codeset and modifier.
@@ -28,8 +22,8 @@ struct LocaleName {
 LocaleName Split(std::string_view value) {
   value = value.substr(0, value.find_first_of(".@"));
   const std::size_t underscore = value.find('_');
-  if (underscore == std::string_view::npos) return {Lower(value), ""};
-  return {Lower(value.substr(0, underscore)), Lower(value.substr(underscore + 1))};
+  if (underscore == std::string_view::npos) return {AsciiLower(value), ""};
+  return {AsciiLower(value.substr(0, underscore)), AsciiLower(value.substr(underscore + 1))};
 }
 
 // The language that a locale or LANGUAGE entry names among `languages`: ""

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "files/program_folder.h"
 #include "i18n/catalogue.h"
 
 namespace pixolo::i18n {
@@ -24,16 +25,6 @@ std::string currentLanguage;
 std::deque<Catalogue>& Loaded() {
   static std::deque<Catalogue> loaded;
   return loaded;
-}
-
-// The folder of the running program, from /proc/self/exe; "" when unknown.
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-  path.resize(static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 void Use(const std::string& language, std::optional<Catalogue> catalogue) {

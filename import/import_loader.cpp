@@ -12,22 +12,13 @@
 #include <string>
 
 #include "files/whole_file.h"
+#include "files/program_folder.h"
 #include "import/import_module_abi.h"
 #include "import/picture_import.h"
 
 namespace pixolo {
 
 namespace {
-
-// The folder of the running program.
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  const std::string program(path, static_cast<std::size_t>(length));
-  const std::size_t slash = program.rfind('/');
-  return slash == std::string::npos ? std::string{} : program.substr(0, slash);
-}
 
 // The module's entries, or why it could not be loaded.
 struct Module {

@@ -2,22 +2,13 @@
 // output names and the budget.
 #include "import/picture_import.h"
 
+#include "files/file_names.h"
+
 namespace pixolo {
 
 namespace {
 
 constexpr const char* kModeNames[] = {"none", "fit", "fill"};
-
-bool EndsInBmp(const std::string& path) {
-  if (path.size() < 4) return false;
-  constexpr char kExtension[] = ".bmp";
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = path[path.size() - 4 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kExtension[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -53,7 +44,7 @@ void ImportBudget::Give(int64_t bytes) {
 }
 
 std::string ImportedOutputBase(const std::string& path) {
-  if (EndsInBmp(path)) return path.substr(0, path.size() - 4);
+  if (HasBmpExtension(path)) return path.substr(0, path.size() - 4);
   const std::size_t slash = path.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = path.rfind('.');

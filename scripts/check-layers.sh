@@ -3,7 +3,7 @@
 # the layers below it:
 #
 #   files      the scratch pool, the whole-file reader and writer
-#   i18n       the program's language and its message catalogues
+#   i18n       the program's language and its message catalogues (uses files)
 #   import     picture import: decoding and fitting to the screen (uses files)
 #   engine     the conversion engine                      (uses files)
 #   outputs    the writers of the output files            (uses engine, files)
@@ -23,7 +23,7 @@ set -euo pipefail
 
 declare -A allowed=(
   [files]="files"
-  [i18n]="i18n"
+  [i18n]="i18n files"
   [import]="import files"
   [engine]="engine files"
   [outputs]="outputs engine files"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/file_names.h"
 #include "i18n/translate.h"
 
 namespace pixolo {
@@ -27,12 +28,6 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // The platforms the toolkit tries, in its order: QT_QPA_PLATFORM when set
 // ("a;b", each maybe with ":arguments"), otherwise X, with Wayland first in
 // a Wayland session outside GNOME.
@@ -41,8 +36,8 @@ std::vector<std::string> PlatformCandidates() {
   if (list.empty()) {
     list = "xcb";
     if (Environment("XDG_SESSION_TYPE") == "wayland" &&
-        Lower(Environment("XDG_CURRENT_DESKTOP")).find("gnome") == std::string::npos &&
-        Lower(Environment("XDG_SESSION_DESKTOP")).find("gnome") == std::string::npos) {
+        AsciiLower(Environment("XDG_CURRENT_DESKTOP")).find("gnome") == std::string::npos &&
+        AsciiLower(Environment("XDG_SESSION_DESKTOP")).find("gnome") == std::string::npos) {
       list = "wayland;xcb";
     }
   }
