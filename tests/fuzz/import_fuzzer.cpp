@@ -64,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (measuredOk && (cost.memoryBytes < 0 || cost.memoryBytes + int64_t(length) > kImportMemoryLimit)) {
     Fail("measured beyond the limit");
   }
+  // A picture that takes more than this to decode is only measured: its
+  // decoding, tens of millions of pixels through instrumented code, takes
+  // longer than a run's time limit allows, and the import_cost test runs
+  // such pictures through the real program instead.
+  constexpr int64_t kLargestDecoded = int64_t{32} << 20;
+  if (measuredOk && cost.memoryBytes > kLargestDecoded) return 0;
   const ImportedBitmap imported =
       DecodeAndFitPicture(bytes, length, mode, interlace, measuredOk ? cost.memoryBytes : -1);
 
