@@ -204,6 +204,15 @@ std::optional<ProgressMode> Progress(const std::string& value) {
   return *shown ? ProgressMode::kYes : ProgressMode::kNo;
 }
 
+// The resize mode that --resize's value names.
+std::optional<ResizeMode> Resize(const std::string& value) {
+  const std::string name = AsciiLower(value);
+  if (name == "none") return ResizeMode::kNone;
+  if (name == "fit") return ResizeMode::kFit;
+  if (name == "fill") return ResizeMode::kFill;
+  return std::nullopt;
+}
+
 // The long option that `typed` (without "--", up to any '=') names: the one
 // of that name, else the first that begins with it.
 const option* FindLongOption(const std::string& typed) {
@@ -308,9 +317,9 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
       return {};
     }
     case kResizeOption: {
-      ResizeMode mode = ResizeMode::kNone;
-      if (!ResizeModeFromName(AsciiLower(value), mode)) return notThis(Translate("%1$s takes none, fit or fill, not '%2$s'"));
-      options.resize = mode;
+      const std::optional<ResizeMode> mode = Resize(value);
+      if (!mode) return notThis(Translate("%1$s takes none, fit or fill, not '%2$s'"));
+      options.resize = *mode;
       return {};
     }
     case kKeepGoingOption:

@@ -215,8 +215,7 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
 StagedFiles::StagedFiles(StagedFiles&& other) noexcept
     : files_(std::move(other.files_)),
       flushed_(other.flushed_),
-      flushFailure_(std::move(other.flushFailure_)),
-      committed_(other.committed_) {
+      flushFailure_(std::move(other.flushFailure_)) {
   other.files_.clear();
   other.flushed_ = 0;
   other.flushFailure_ = {};
@@ -228,7 +227,6 @@ StagedFiles& StagedFiles::operator=(StagedFiles&& other) noexcept {
     files_ = std::move(other.files_);
     flushed_ = other.flushed_;
     flushFailure_ = std::move(other.flushFailure_);
-    committed_ = other.committed_;
     other.files_.clear();
     other.flushed_ = 0;
     other.flushFailure_ = {};
@@ -406,7 +404,6 @@ WriteResult StagedFiles::Flush() {
 WriteResult StagedFiles::Commit() {
   // Every file reaches the disk before any target changes.
   WriteResult result = Flush();
-  committed_ = 0;
   std::vector<File> files = std::move(files_);
   files_.clear();
   flushed_ = 0;
@@ -446,7 +443,6 @@ WriteResult StagedFiles::Commit() {
     for (const Replacement& done : replaced) {
       if (!done.backup.empty()) ::unlink(done.backup.c_str());
     }
-    committed_ = static_cast<int32_t>(files.size());
     return result;
   }
   for (auto done = replaced.rbegin(); done != replaced.rend(); ++done) PutBack(*done);

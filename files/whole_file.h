@@ -103,9 +103,6 @@ class StagedFiles {
   // Removes every staged temporary; no target is touched.
   void Discard();
 
-  // The files put in place by the last Commit: all that were staged, or 0.
-  int32_t committed() const { return committed_; }
-
  private:
   struct File {
     int descriptor;         // open until the file is flushed and has a name
@@ -124,7 +121,6 @@ class StagedFiles {
   std::vector<File> files_;
   std::size_t flushed_ = 0;   // the files_ flushed already, the first ones
   WriteResult flushFailure_;  // the first file that could not be flushed
-  int32_t committed_ = 0;
 };
 
 // Writes `length` bytes of `buffer` as the file at `path`, replacing an

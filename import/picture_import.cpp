@@ -1,31 +1,10 @@
-// The parts of picture import that need no decoder: the mode names, the
-// output names and the budget.
+// The parts of picture import that need no decoder: the output names and
+// the budget.
 #include "import/picture_import.h"
 
 #include "files/file_names.h"
 
 namespace pixolo {
-
-namespace {
-
-constexpr const char* kModeNames[] = {"none", "fit", "fill"};
-
-}  // namespace
-
-const char* ResizeModeName(ResizeMode mode) {
-  const auto index = static_cast<std::size_t>(mode);
-  return index < std::size(kModeNames) ? kModeNames[index] : kModeNames[0];
-}
-
-bool ResizeModeFromName(const std::string& name, ResizeMode& mode) {
-  for (std::size_t i = 0; i < std::size(kModeNames); ++i) {
-    if (name == kModeNames[i]) {
-      mode = static_cast<ResizeMode>(i);
-      return true;
-    }
-  }
-  return false;
-}
 
 bool ImportBudget::Take(int64_t bytes) {
   if (bytes > bytes_) return false;

@@ -27,11 +27,6 @@ enum class ResizeMode : int32_t {
   kFill = 2,  // the whole screen covered, keeping the shape; the centre is kept
 };
 
-// The names of the modes on the command line: "none", "fit", "fill".
-const char* ResizeModeName(ResizeMode mode);
-// The mode named `name`; false when no mode has that name.
-bool ResizeModeFromName(const std::string& name, ResizeMode& mode);
-
 // The memory one import may take: the picture file's bytes, which are held
 // while it is decoded, and what its decoder holds. It is also what all the
 // imports of a process take at once (ImportBudget).

@@ -44,9 +44,4 @@ class OutputWriter {
   StageFunction stage_;
 };
 
-// Stages the writer's files and puts them in place at once, all or nothing:
-// after a failure none of its files has changed.
-WriteResult WriteOutput(const OutputWriter& writer, const ImageConverter& converter,
-                        const std::string& base);
-
 }  // namespace pixolo

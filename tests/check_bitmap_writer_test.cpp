@@ -10,6 +10,7 @@
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo {
 namespace {
@@ -84,7 +85,7 @@ class CheckBitmapWriterTest : public ::testing::Test, protected test::WriterFixt
   }
 
   FileError Write(const std::string& at) const {
-    return WriteOutput(kCheckBitmapWriter, *converter, at).error;
+    return test::WriteOutput(kCheckBitmapWriter, *converter, at).error;
   }
   FileError Write() const { return Write(base); }
 };

@@ -18,6 +18,7 @@ using Action = CommandLine::Action;
 std::map<std::string, std::string> Fields(const BatchOptions& o) {
   const ConversionSettings& s = o.settings;
   const char* const kProgress[] = {"auto", "yes", "no"};
+  const char* const kResize[] = {"none", "fit", "fill"};
   return {
       {"interlace", std::to_string(static_cast<int>(s.interlace))},
       {"colours", std::to_string(s.colourCount)},
@@ -31,7 +32,7 @@ std::map<std::string, std::string> Fields(const BatchOptions& o) {
       {"jobs", std::to_string(o.jobs)},
       {"keep-going", std::to_string(static_cast<int>(o.keepGoing))},
       {"progress", kProgress[static_cast<int>(o.progress)]},
-      {"resize", ResizeModeName(o.resize)},
+      {"resize", kResize[static_cast<int>(o.resize)]},
   };
 }
 

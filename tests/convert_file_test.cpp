@@ -16,6 +16,7 @@
 #include "outputs/check_bitmap_writer.h"
 #include "outputs/page_image_writer.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo::job {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(ConvertFileTest, WritesWhatTheWritersMakeAndListsIt) {
 
   // The same conversion written by the writers themselves.
   const std::string base = dir.File("by-hand");
-  ASSERT_TRUE(WriteOutput(kPageImageWriter, *worker.converter, base).ok());
-  ASSERT_TRUE(WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
+  ASSERT_TRUE(test::WriteOutput(kPageImageWriter, *worker.converter, base).ok());
+  ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
   EXPECT_EQ(ReadBytes(dir.File("pic.S60")), ReadBytes(base + ".S60"));
   EXPECT_EQ(ReadBytes(dir.File("pic.S61")), ReadBytes(base + ".S61"));
   EXPECT_EQ(ReadBytes(dir.File("TEST_pic.bmp")), ReadBytes(dir.File("TEST_by-hand.bmp")));

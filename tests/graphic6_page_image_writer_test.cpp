@@ -9,6 +9,7 @@
 #include "engine/image_converter.h"
 #include "files/whole_file.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(Graphic6PageImageWriterTest, WritesS70AndInterlacedS71AboveFourColours) {
     WriteBytes(base + ".S71", old);
     settings.colourCount = k.colourCount;
     settings.interlace = k.interlace;
-    ASSERT_TRUE(WriteOutput(kGraphic6PageImageWriter, *converter, base).ok());
+    ASSERT_TRUE(test::WriteOutput(kGraphic6PageImageWriter, *converter, base).ok());
     const std::vector<uint8_t> even = ReadBytes(base + ".S70");
     const std::vector<uint8_t> odd = ReadBytes(base + ".S71");
     if (k.even) {

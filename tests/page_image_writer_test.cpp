@@ -9,6 +9,7 @@
 #include "files/scratch_pool.h"
 #include "files/whole_file.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo {
 namespace {
@@ -27,7 +28,7 @@ class PageImageWriterTest : public ::testing::Test, protected test::WriterFixtur
   void SetLevels(int entry, int r, int g, int b) {
     test::ConverterPlanes::palette(*converter)[entry].levels = {r, g, b};
   }
-  FileError Write() const { return WriteOutput(kPageImageWriter, *converter, base).error; }
+  FileError Write() const { return test::WriteOutput(kPageImageWriter, *converter, base).error; }
 };
 
 TEST_F(PageImageWriterTest, BlankPictureIsHeaderZerosAndBlackPalette) {

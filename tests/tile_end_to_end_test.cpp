@@ -27,6 +27,7 @@
 #include "files/scratch_pool.h"
 #include "outputs/page_image_writer.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo {
 namespace {
@@ -103,7 +104,7 @@ TEST_P(TiledConversion, GreyHalfFollowsTheMiddlePattern) {
   }
 
   const std::string base = dir.File("grey");
-  ASSERT_EQ(WriteOutput(kPageImageWriter, *converter, base).error, FileError::kNone);
+  ASSERT_EQ(test::WriteOutput(kPageImageWriter, *converter, base).error, FileError::kNone);
   const std::vector<std::vector<std::vector<uint8_t>>> pages = {c.page0, c.page1};
   const char* const extensions[] = {".S60", ".S61"};
   for (int page = 0; page < 2; ++page) {

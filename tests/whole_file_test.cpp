@@ -142,7 +142,6 @@ TEST_F(WholeFileTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
     EXPECT_TRUE(name == "a.S60" || name.starts_with(".pixolo-")) << name;
   }
   ASSERT_EQ(staged.Commit().error, FileError::kNone);
-  EXPECT_EQ(staged.committed(), 2);
   EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), (std::vector<uint8_t>{1}));
   EXPECT_EQ(test::ReadBytes(dir.File("b.S61")), (std::vector<uint8_t>{2, 2}));
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.S60", "b.S61"}));
@@ -156,7 +155,6 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
     ASSERT_EQ(discarded.Stage(dir.File("a.S60"), bytes, 1).error, FileError::kNone);
     discarded.Discard();
     EXPECT_EQ(discarded.Commit().error, FileError::kNone);
-    EXPECT_EQ(discarded.committed(), 0);
   }
   {
     StagedFiles dropped;  // neither committed nor discarded: removed when it goes
@@ -169,7 +167,6 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
     ASSERT_EQ(moved.Stage(dir.File("a.S60"), bytes, 1).error, FileError::kNone);
     StagedFiles taker(std::move(moved));
     EXPECT_EQ(moved.Commit().error, FileError::kNone);
-    EXPECT_EQ(moved.committed(), 0);
   }
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.S60"});
   EXPECT_EQ(test::ReadBytes(dir.File("a.S60")), std::vector<uint8_t>{9});
@@ -218,7 +215,6 @@ TEST_F(WholeFileTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
     EXPECT_EQ(result.error, FileError::kCannotCreate);
     EXPECT_EQ(result.path, dir.File("sub/second.S61"));
     EXPECT_EQ(result.systemError, c.reason);
-    EXPECT_EQ(staged.committed(), 0);
     EXPECT_EQ(test::ReadBytes(dir.File("first.S60")), (std::vector<uint8_t>{9, 9}));
     EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "linked.S61"), "first.S60");
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"first.S60", "linked.S61",

@@ -21,6 +21,7 @@
 #include "outputs/check_bitmap_writer.h"
 #include "outputs/page_image_writer.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/write_output.h"
 
 namespace {
 
@@ -141,9 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.pool.Release();
 
   if (result.ok() && writeOutputs) {
-    const WriteResult pages = WriteOutput(kPageImageWriter, converter, s.outputBase);
+    const WriteResult pages = test::WriteOutput(kPageImageWriter, converter, s.outputBase);
     if (!pages.ok()) Fail("page images not written", pages.path);
-    const WriteResult check = WriteOutput(kCheckBitmapWriter, converter, s.outputBase);
+    const WriteResult check = test::WriteOutput(kCheckBitmapWriter, converter, s.outputBase);
     if (!check.ok()) Fail("check bitmap not written", check.path);
   }
   return 0;

@@ -97,18 +97,5 @@ TEST(ImportedOutputBaseTest, DropsTheExtensionOfTheName) {
   for (const auto& c : cases) EXPECT_EQ(ImportedOutputBase(c.path), c.base) << c.path;
 }
 
-TEST(ResizeModeNameTest, NamesAndModesMatch) {
-  for (ResizeMode mode : {ResizeMode::kNone, ResizeMode::kFit, ResizeMode::kFill}) {
-    ResizeMode read = ResizeMode::kNone;
-    ASSERT_TRUE(ResizeModeFromName(ResizeModeName(mode), read));
-    EXPECT_EQ(read, mode);
-  }
-  ResizeMode unchanged = ResizeMode::kFill;
-  EXPECT_FALSE(ResizeModeFromName("Fit", unchanged));
-  EXPECT_FALSE(ResizeModeFromName("", unchanged));
-  EXPECT_EQ(unchanged, ResizeMode::kFill);
-  EXPECT_STREQ(ResizeModeName(ResizeMode::kFit), "fit");
-}
-
 }  // namespace
 }  // namespace pixolo

@@ -17,6 +17,7 @@
 #include "import/picture_decoder.h"
 #include "tests/import/picture_fixtures.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo::test {
 namespace {
@@ -75,7 +76,7 @@ TEST(ImportedConversionTest, CheckBitmapDescribesTheFittedPicture) {
     EXPECT_EQ(c.converter->height(), lines);
 
     TempDir folder;
-    ASSERT_TRUE(WriteOutput(kCheckBitmapWriter, *c.converter, folder.File("photo")).ok());
+    ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, *c.converter, folder.File("photo")).ok());
     const Bytes check = ReadBytes(folder.File("TEST_photo.bmp"));
     ASSERT_GE(check.size(), 54u);
     const int32_t shownLines = interlace ? lines : 2 * lines;  // lines shown twice without interlace
@@ -135,7 +136,7 @@ TEST_P(DiscTest, StaysRound) {
   converter.settings.colourCount = 2;
   ASSERT_EQ(converter.converter->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size())), LoadError::kNone);
   TempDir folder;
-  ASSERT_TRUE(WriteOutput(kPageImageWriter, *converter.converter, folder.File("disc")).ok());
+  ASSERT_TRUE(test::WriteOutput(kPageImageWriter, *converter.converter, folder.File("disc")).ok());
   const auto screen = ScreenFromPages(folder.File("disc"), c.interlace);
 
   // Entry 0 is black: the disc is every unit of another index.

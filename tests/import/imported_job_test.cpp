@@ -15,6 +15,7 @@
 #include "outputs/page_image_writer.h"
 #include "tests/import/picture_fixtures.h"
 #include "tests/test_support.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo::job {
 namespace {
@@ -42,7 +43,7 @@ TEST(ImportedOutputPaths, NamedWithoutTheExtension) {
   };
   for (const ResizeMode mode : {ResizeMode::kFit, ResizeMode::kFill}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string("\"") + c.entry + "\", " + ResizeModeName(mode));
+      SCOPED_TRACE(std::string("\"") + c.entry + "\", mode " + std::to_string(static_cast<int>(mode)));
       ConversionSettings settings;
       settings.interlace = c.interlace;
       OutputOptions options;
@@ -76,7 +77,7 @@ TEST_F(ImportedJobTest, WritesTheConvertedImportUnderThePictureName) {
   options.checkBitmap = true;
   for (const ResizeMode mode : {ResizeMode::kFit, ResizeMode::kFill}) {
     for (const int interlace : {1, 0}) {
-      SCOPED_TRACE(std::string(ResizeModeName(mode)) + (interlace ? " interlaced" : ""));
+      SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + (interlace ? " interlaced" : ""));
       settings.interlace = interlace;
       options.resize = mode;
       const FileReport report = Convert("photo.jpeg");
@@ -90,8 +91,8 @@ TEST_F(ImportedJobTest, WritesTheConvertedImportUnderThePictureName) {
                       ->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()))
                       .ok());
       const std::string base = dir.File("by-hand");
-      ASSERT_TRUE(WriteOutput(kPageImageWriter, *worker.converter, base).ok());
-      ASSERT_TRUE(WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
+      ASSERT_TRUE(test::WriteOutput(kPageImageWriter, *worker.converter, base).ok());
+      ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
       EXPECT_EQ(ReadBytes(dir.File("photo.S60")), ReadBytes(base + ".S60"));
       if (interlace) {
         EXPECT_EQ(ReadBytes(dir.File("photo.S61")), ReadBytes(base + ".S61"));

@@ -1,6 +1,6 @@
-#include "outputs/output_writer.h"
+#include "tests/support/write_output.h"
 
-namespace pixolo {
+namespace pixolo::test {
 
 WriteResult WriteOutput(const OutputWriter& writer, const ImageConverter& converter,
                         const std::string& base) {
@@ -10,4 +10,4 @@ WriteResult WriteOutput(const OutputWriter& writer, const ImageConverter& conver
   return staged.Commit();
 }
 
-}  // namespace pixolo
+}  // namespace pixolo::test
