@@ -35,7 +35,7 @@ enum class LoadError : uint8_t {
 // The outcome of a conversion. Only loading the source can fail; once a
 // picture is accepted the conversion completes. A loader rule or a file
 // error converts to a result of its own.
-struct LoadResult {
+struct [[nodiscard]] LoadResult {
   LoadError error = LoadError::kNone;
   FileError fileError = FileError::kNone;  // for kUnreadable
 

@@ -13,7 +13,7 @@ namespace pixolo {
 
 class ScratchPool;
 
-struct ReadResult {
+struct [[nodiscard]] ReadResult {
   FileError error = FileError::kNone;
   uint8_t* block = nullptr;  // in the pool; meaningless unless error is kNone
   int32_t length = 0;        // the file's size in bytes
@@ -53,7 +53,7 @@ ReadResult ReadWholeFile(ScratchPool& pool, const std::string& path, int32_t sla
 
 // The outcome of writing a file: kNone, or kCannotCreate with the file that
 // failed and the system's reason (an errno value).
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
   FileError error = FileError::kNone;
   int systemError = 0;
   std::string path;  // the file as it was asked for, not the temporary

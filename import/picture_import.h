@@ -41,7 +41,7 @@ enum class ImportError : uint8_t {
   kNotInstalled,  // the decoding module could not be loaded
 };
 
-struct ImportedBitmap {
+struct [[nodiscard]] ImportedBitmap {
   ImportError error = ImportError::kNone;
   FileError fileError = FileError::kNone;  // the picture file could not be read
   // kNoDecoder: the format's name ("WebP"); kNotInstalled: the module's

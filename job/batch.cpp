@@ -169,8 +169,9 @@ class ParallelBatch {
       auto file = std::make_unique<ConvertedFile>(
           ConvertAndStage(worker, files_, index, options_));
       // This thread waits for the disk, not the one that puts the files in
-      // place: the flushes of files on several threads overlap.
-      file->outputs.Flush();
+      // place: the flushes of files on several threads overlap. A failure
+      // is kept by the staged files and reported when they are committed.
+      static_cast<void>(file->outputs.Flush());
       {
         std::lock_guard<std::mutex> lock(mutex_);
         // After the end the staged outputs are removed unseen.

@@ -30,7 +30,7 @@ using FileReporter = std::function<void(int32_t index, const FileReport& report)
 using BetweenFiles = std::function<bool()>;
 
 // How a batch ended.
-struct BatchResult {
+struct [[nodiscard]] BatchResult {
   int32_t failedIndex = -1;  // the first file that failed; -1 when every file was converted
   FileReport failure;        // that file's report
   bool keptGoing = false;    // every file was tried (BatchOptions::keepGoing)

@@ -32,7 +32,7 @@ struct Worker {
 };
 
 // What became of one file. job/messages.h gives the text for it.
-struct FileReport {
+struct [[nodiscard]] FileReport {
   ImportError import = ImportError::kNone;  // why the picture could not be imported
   std::string importDetail;                 // what the import's message names (ImportedBitmap::detail)
   LoadResult conversion;             // why the source was refused; ok when it was converted
@@ -43,7 +43,7 @@ struct FileReport {
 };
 
 // One entry converted and its outputs staged, waiting to be put in place.
-struct ConvertedFile {
+struct [[nodiscard]] ConvertedFile {
   ImportError import = ImportError::kNone;
   std::string importDetail;
   LoadResult conversion;
@@ -54,7 +54,7 @@ struct ConvertedFile {
 
 // How converting one entry ended: why the picture could not be imported, or
 // why the converter refused it; ok when it was converted.
-struct Conversion {
+struct [[nodiscard]] Conversion {
   ImportError import = ImportError::kNone;
   std::string importDetail;
   LoadResult load;

@@ -12,7 +12,7 @@
 namespace pixolo::job {
 
 // Why a batch's outputs may not be written.
-struct OutputConflict {
+struct [[nodiscard]] OutputConflict {
   enum class Kind {
     kNone,
     kGivenTwice,     // `first` is in the list twice
@@ -34,7 +34,7 @@ struct OutputConflict {
 // - An output is an input when both name the same existing file: the same
 //   path, a symbolic or hard link to it, or the same file reached through
 //   an output folder.
-[[nodiscard]] OutputConflict FindOutputConflict(const FileList& files,
+OutputConflict FindOutputConflict(const FileList& files,
                                                 const ConversionSettings& settings,
                                                 const OutputOptions& options);
 

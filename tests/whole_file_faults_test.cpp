@@ -394,8 +394,8 @@ TEST(StagedFiles, ProcessKilledWhileFilesAreStagedLeavesNoTemporary) {
   const std::vector<uint8_t> payload = Payload(30351);
   const ChildOutcome outcome = RunInChild([&](std::string&) {
     StagedFiles staged;
-    staged.Stage(dir.File("a.S60"), payload.data(), 30351);
-    staged.Stage(dir.File("b.S61"), payload.data(), 30351);
+    if (!staged.Stage(dir.File("a.S60"), payload.data(), 30351).ok()) return 1;
+    if (!staged.Stage(dir.File("b.S61"), payload.data(), 30351).ok()) return 1;
     ::raise(SIGKILL);
     return 0;
   });

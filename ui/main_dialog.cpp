@@ -109,8 +109,8 @@ MainDialog::MainDialog(QWidget* parent)
 MainDialog::~MainDialog() = default;
 
 void MainDialog::RefreshPreview() {
-  // A refused file leaves the preview black.
-  job::ConvertEntry(worker_, files_, previewIndex_, resizeMode_);
+  // A refused file leaves the preview black; its message is not shown.
+  static_cast<void>(job::ConvertEntry(worker_, files_, previewIndex_, resizeMode_));
   DrawPreview();
   worker_.pool.Release();
 }
