@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sample.fill(qRgba(10, 200, 30, 128));
   for (const char* format : {"png", "jpeg", "webp", "tiff", "bmp"}) {
     const std::vector<uint8_t> file = test::EncodeWithQt(sample, format);
-    DecodeAndFitPicture(file.data(), file.size(), ResizeMode::kFit, 1);
+    static_cast<void>(DecodeAndFitPicture(file.data(), file.size(), ResizeMode::kFit, 1));
   }
   return 0;
 }
