@@ -87,6 +87,15 @@ TEST_F(CliTest, NameWithTrailingBlanksGivesTheOutputsOfTheFileRead) {
             (std::vector<std::string>{"TEST_pic.bmp", "pic.S60", "pic.S61", "pic.bmp"}));
 }
 
+// A run that stopped at a usage error before converting anything.
+void ExpectUsageError(const RunResult& run, const std::string& error) {
+  SCOPED_TRACE(error);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "pixolo-convert: " + error + "\nTry 'pixolo-convert --help' for more information.\n");
+}
+
 // Outputs that cannot be written as asked stop the run before any file is
 // converted: a missing or wrong output folder, or two files that would write
 // the same path, however each is spelt.
@@ -117,14 +126,7 @@ TEST_F(CliTest, OutputProblemsAreUsageErrorsBeforeAnythingIsConverted) {
       {{"d1/x.bmp", "alias/x.bmp"}, "'d1/x.bmp' and 'alias/x.bmp' would both write 'alias/x.S60'"},
       {{"a.bmp", "d1/x.bmp", "-j2", "a.bmp"}, "'a.bmp' is given twice"},
   };
-  for (const Case& c : cases) {
-    const RunResult run = RunConvert(dir, c.args);
-    SCOPED_TRACE(c.error);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "pixolo-convert: " + c.error +
-                           "\nTry 'pixolo-convert --help' for more information.\n");
-  }
+  for (const Case& c : cases) ExpectUsageError(RunConvert(dir, c.args), c.error);
   EXPECT_EQ(NamesIn(dir.path()), before);
   EXPECT_EQ(NamesIn(dir.path() / "out"), std::vector<std::string>{});
 
@@ -164,14 +166,7 @@ TEST_F(CliTest, AnOutputThatIsAnInputIsAUsageError) {
       {{"d1/../c.bmp", "--check-bitmap=yes", "./TEST_c.bmp"},
        "'d1/../c.bmp' would write 'd1/../TEST_c.bmp', which is the input './TEST_c.bmp'"},
   };
-  for (const Case& c : cases) {
-    const RunResult run = RunConvert(dir, c.args);
-    SCOPED_TRACE(c.error);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "pixolo-convert: " + c.error +
-                           "\nTry 'pixolo-convert --help' for more information.\n");
-  }
+  for (const Case& c : cases) ExpectUsageError(RunConvert(dir, c.args), c.error);
   EXPECT_EQ(NamesIn(dir.path()), before);
   EXPECT_EQ(NamesIn(dir.path() / "d1"), std::vector<std::string>{"a.S60"});
   EXPECT_EQ(ReadBytes(dir.File("c.bmp")), input);
