@@ -10,9 +10,12 @@ FileConverter::FileConverter(ImportBudget* sharedBudget)
 
 FileReport FileConverter::Convert(const FileList& files, int32_t index,
                                   const ConversionOptions& options) {
+  return ConvertPath(SourcePath(files.Entry(index)), options);
+}
+
+FileReport FileConverter::ConvertPath(std::string_view path, const ConversionOptions& options) {
   ImageConverter& converter = *converter_;
   FileReport report;
-  const std::string_view path = SourcePath(files.Entry(index));
   if (options.resize == ResizeMode::kNone) {
     report.conversion = converter.Convert(ReadSource(path, pool_), options.settings);
     return report;
@@ -37,11 +40,13 @@ StagedFile FileConverter::ConvertAndStage(const FileList& files, int32_t index,
                                           const OutputOptions& outputs,
                                           const std::function<void()>& converted) {
   StagedFile file;
-  file.report = Convert(files, index, options);
+  // The entry is resolved once: the same path is read and names the outputs.
+  const std::string_view path = SourcePath(files.Entry(index));
+  file.report = ConvertPath(path, options);
   if (file.report.converted()) {
     if (converted) converted();
     const ImageConverter& results = *converter_;
-    const std::string base = OutputBase(SourcePath(files.Entry(index)), options.resize, outputs);
+    const std::string base = OutputBase(path, options.resize, outputs);
     for (const OutputWriter* writer : OutputWriters(outputs)) {
       file.report.output = writer->Stage(results, base, file.outputs);
       if (!file.report.output.ok()) {

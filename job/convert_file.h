@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/image_converter.h"
@@ -91,6 +92,9 @@ class FileConverter {
   const ScratchPool& pool() const { return pool_; }
 
  private:
+  // Convert, for the path the entry names (SourcePath).
+  FileReport ConvertPath(std::string_view path, const ConversionOptions& options);
+
   ScratchPool pool_;
   std::unique_ptr<ImageConverter> converter_;
   ImportBudget ownBudget_;  // the imports' budget when none is shared
