@@ -357,9 +357,12 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
     return Refused(ImportError::kTooLarge);
   }
   // Qt's readers refuse a picture over their own limit, which they count at
-  // 4 bytes a pixel whatever the format, of the size the decoder makes (a
-  // scaling decoder's a pixel more each way).
-  const int64_t qtBytes = (int64_t{plan.decoded.width()} + 1) * (plan.decoded.height() + 1) * 4;
+  // the bytes a pixel of the format they make takes, at least 4 (8 for the
+  // 16-bit formats), of the size the decoder makes (a scaling decoder's a
+  // pixel more each way).
+  const int64_t pixelBytes = std::max(4, QImage::toPixelFormat(output).bitsPerPixel() / 8);
+  const int64_t qtBytes =
+      (int64_t{plan.decoded.width()} + 1) * (plan.decoded.height() + 1) * pixelBytes;
   plan.allocationMegabytes = static_cast<int>((qtBytes >> 20) + 1);
   return plan;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <random>
 #include <string>
 
@@ -140,6 +141,23 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatTest, testing::ValuesIn(FormatCases(
                            for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+// Photographs of 16 bits a channel, as scanners and photo editors save
+// them, at a size where the decoder's 8 bytes a pixel matter.
+TEST(SixteenBitTest, PhotoSizedPicturesAreImported) {
+  for (const auto& [format, layout] : {std::pair{"png", QImage::Format_RGBX64},
+                                       std::pair{"png", QImage::Format_RGBA64},
+                                       std::pair{"tiff", QImage::Format_RGBA64}}) {
+    SCOPED_TRACE(std::string(format) + " " + std::to_string(static_cast<int>(layout)));
+    const Bytes file = EncodeWithQt(QuadrantPicture(1600, 1200, kColours, layout), format);
+    ASSERT_FALSE(file.empty());
+    const ImportedBitmap imported = Import(file);
+    ASSERT_EQ(imported.error, ImportError::kNone);
+    const QImage picture = ImportedPicture(imported.file);
+    ASSERT_FALSE(picture.isNull());
+    ExpectQuadrants(picture, kColours, 0);
+  }
+}
 
 // EXIF orientations: the picture is turned upright before it is fitted,
 // also when the JPEG is shrunk while it is decoded (the larger sizes).
