@@ -263,7 +263,6 @@ struct DecodePlan {
   QSize scaledSize;  // the size asked of the reader; not valid when it is not asked
   FittedSize fitted;
   int64_t memoryBytes = 0;  // besides the file's bytes
-  int allocationMegabytes = 0;  // the reader's own limit, in its way of counting
 };
 
 DecodePlan Refused(ImportError error) {
@@ -356,14 +355,6 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
   if (static_cast<uint64_t>(plan.memoryBytes) + length > static_cast<uint64_t>(kImportMemoryLimit)) {
     return Refused(ImportError::kTooLarge);
   }
-  // Qt's readers refuse a picture over their own limit, which they count at
-  // the bytes a pixel of the format they make takes, at least 4 (8 for the
-  // 16-bit formats), of the size the decoder makes (a scaling decoder's a
-  // pixel more each way).
-  const int64_t pixelBytes = std::max(4, QImage::toPixelFormat(output).bitsPerPixel() / 8);
-  const int64_t qtBytes =
-      (int64_t{plan.decoded.width()} + 1) * (plan.decoded.height() + 1) * pixelBytes;
-  plan.allocationMegabytes = static_cast<int>((qtBytes >> 20) + 1);
   return plan;
 }
 
@@ -391,6 +382,13 @@ void PrepareImageReaders() {
     // makes its reader object, here.
     QImageReader::supportedImageFormats();
     SilenceTiffLibrary();
+    // Qt's readers refuse a picture larger than their limit, which is one
+    // for the whole process, so that it cannot be set for each picture
+    // while others are read on other threads. What a picture may take is
+    // judged before it is read (PlanDecode); the limit is set once, above
+    // what Qt counts for any picture that passes (at least 4 bytes a pixel
+    // whatever the format, 8 for the 16-bit ones).
+    QImageReader::setAllocationLimit(kReaderAllocationLimitMegabytes);
   });
 }
 
@@ -437,7 +435,6 @@ ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, Res
     return Refusal(ImportError::kUnreadable);
   }
 
-  reader.setAllocationLimit(plan.allocationMegabytes);
   if (plan.scaledSize.isValid()) reader.setScaledSize(plan.scaledSize);
   QImage image;
   if (!reader.read(&image) || image.isNull()) return Refusal(ImportError::kUnreadable);

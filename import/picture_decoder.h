@@ -19,6 +19,11 @@ namespace pixolo {
 // through (each block once per scan that holds it), which bound the time a
 // picture of many scans takes.
 inline constexpr int64_t kDecodePixelLimit = 400'000'000;
+// Qt's own limit on a picture its readers make, set for the process: the
+// most it counts for a picture within kDecodePixelLimit, at 8 bytes a pixel,
+// twice over for the row and column that a scaling reader adds.
+inline constexpr int kReaderAllocationLimitMegabytes =
+    static_cast<int>((2 * kDecodePixelLimit * 8) >> 20);
 inline constexpr uint64_t kJpegScanBlockLimit = 64'000'000;
 
 // Finds Qt's image readers and makes each of them, and keeps the libraries

@@ -5,6 +5,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -156,6 +157,18 @@ TEST(SixteenBitTest, PhotoSizedPicturesAreImported) {
     const QImage picture = ImportedPicture(imported.file);
     ASSERT_FALSE(picture.isNull());
     ExpectQuadrants(picture, kColours, 0);
+  }
+}
+
+// Qt's readers have one memory limit for the whole process: an import
+// that set it for its own picture would refuse the larger pictures that
+// other threads read at the same time.
+TEST(ReaderLimitTest, ImportsLeaveTheProcesssLimitAsItIs) {
+  const Bytes small = EncodeWithQt(QuadrantPicture(64, 48, kColours), "png");
+  const Bytes large = EncodeWithQt(QuadrantPicture(1600, 1200, kColours), "png");
+  for (const Bytes* file : {&small, &large, &small}) {
+    ASSERT_EQ(Import(*file).error, ImportError::kNone);
+    EXPECT_EQ(QImageReader::allocationLimit(), kReaderAllocationLimitMegabytes);
   }
 }
 
