@@ -1,6 +1,6 @@
 // Rules on names that do not depend on the locale: ASCII case folding, as
-// for extensions, option values and language tags, and the bitmap
-// extension.
+// for extensions, option values and language tags, the bitmap extension,
+// and the folder a path names its file in.
 #pragma once
 
 #include <string>
@@ -13,5 +13,9 @@ std::string AsciiLower(std::string_view text);
 
 // Whether `path` ends in ".bmp", in any case.
 bool HasBmpExtension(std::string_view path);
+
+// The folder that holds the file at `path`: the part before its last slash,
+// "/" for a file at the root, "." for a bare name.
+std::string FolderOf(std::string_view path);
 
 }  // namespace pixolo
