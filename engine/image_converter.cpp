@@ -47,16 +47,11 @@ void* ImageConverter::operator new(std::size_t size) {
   if (head > 0) ::munmap(start, head);
   ::munmap(start + head + length, kLargePage - head);
   ::madvise(start + head, length, MADV_HUGEPAGE);  // only a hint; small pages work as well
-#if defined(MADV_POPULATE_WRITE)
-  // Every page the converter takes, made present in one call rather than
-  // page fault by page fault as the stages first touch them: where the
-  // system gives no large pages, that is two thousand faults. A system that
-  // cannot populate (before Linux 5.14) takes the faults instead.
-  ::madvise(start + head, size, MADV_POPULATE_WRITE);
-#endif
-  return start + head;
+  return start + head;  // zero, as every new mapping is
 #else
-  return ::operator new(size);
+  void* memory = ::operator new(size);
+  std::memset(memory, 0, size);
+  return memory;
 #endif
 }
 
