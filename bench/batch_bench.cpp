@@ -36,13 +36,13 @@ class BatchFolder {
     // A small picture of 16 x 8 dots.
     test::WritePicture(File("small.bmp"), test::PictureKind::kPhoto, 16, 8, 1);
   }
-  const FileList& files() const { return files_; }
+  const job::FileList& files() const { return files_; }
   std::string outputDir() const { return folder_.File("out"); }
   std::string File(const std::string& name) const { return folder_.File(name); }
 
  private:
   test::TempDir folder_;
-  FileList files_;
+  job::FileList files_;
 };
 
 const BatchFolder& Folder() {
@@ -52,8 +52,8 @@ const BatchFolder& Folder() {
 
 void BM_Batch(benchmark::State& state, ConversionSettings settings) {
   job::BatchOptions options;
-  options.settings = settings;
-  options.outputDir = Folder().outputDir();
+  options.conversion.settings = settings;
+  options.output.outputDir = Folder().outputDir();
   options.jobs = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
     const job::BatchResult outcome =

@@ -85,15 +85,14 @@ ConversionSettings AllOptionsOnSixteenC() { return AllOptionsOnWith(16, PaletteM
 // A converter that has converted the picture once with `settings`.
 struct Prepared {
   explicit Prepared(const ConversionSettings& s) : settings(s) {
-    files.Assign({PicturePath()});
-    converter = std::make_unique<ImageConverter>(files, settings, pool);
-    if (!converter->Convert(0).ok()) std::abort();
+    if (!Convert().ok()) std::abort();
     pool.Release();
   }
-  FileList files;
+  ConversionResult Convert() { return converter->Convert(PicturePath(), settings, pool); }
+
   ConversionSettings settings;
   ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter;
+  std::unique_ptr<ImageConverter> converter = std::make_unique<ImageConverter>();
 };
 
 // The planes of a conversion of the picture with `settings`, for running
@@ -114,7 +113,7 @@ void BM_Convert(benchmark::State& state, ConversionSettings settings) {
   Prepared p(settings);
   const long before = bench::AllocationCount();
   for (auto _ : state) {
-    LoadResult result = p.converter->Convert(0);
+    ConversionResult result = p.Convert();
     benchmark::DoNotOptimize(result);
     p.pool.Release();
   }

@@ -64,14 +64,13 @@ BENCHMARK_CAPTURE(BM_ImportFit, png_4000x3000, "png")->Unit(benchmark::kMillisec
 
 // Imported and converted: what a run does besides starting and writing.
 void BM_ImportFitAndConvert(benchmark::State& state) {
-  FileList files;
-  ConversionSettings settings;
-  ScratchPool pool;
-  const auto converter = std::make_unique<ImageConverter>(files, settings, pool);
+  const ConversionSettings settings;
+  const auto converter = std::make_unique<ImageConverter>();
   const std::vector<uint8_t>& file = Pictures().jpeg();
   for (auto _ : state) {
     const ImportedBitmap imported = DecodeAndFitPicture(file.data(), file.size(), ResizeMode::kFit, 1);
-    if (!converter->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size())).ok()) {
+    const SourceFile source{{}, imported.file.data(), static_cast<int32_t>(imported.file.size())};
+    if (!converter->Convert(source, settings).ok()) {
       state.SkipWithError("the imported bitmap was refused");
       break;
     }

@@ -86,14 +86,12 @@ double MedianMilliseconds(std::vector<double> seconds) {
 void BM_RunCost(benchmark::State& state, int32_t colours) {
   const std::vector<std::string> floorArgs = FloorArgs(colours);
   const std::vector<std::string> convertArgs = ConvertArgs(colours);
-  FileList files;
-  files.Assign({Folder().Picture()});
   ConversionSettings settings;
   settings.colourCount = colours;
   ScratchPool pool;
-  const auto converter = std::make_unique<ImageConverter>(files, settings, pool);
+  const auto converter = std::make_unique<ImageConverter>();
   // A first conversion, as BM_Convert makes before it times any.
-  const bool converts = converter->Convert(0).ok();
+  const bool converts = converter->Convert(Folder().Picture(), settings, pool).ok();
   pool.Release();
   if (floorArgs.empty() || !converts) {
     state.SkipWithError("pixolo-convert failed");
@@ -111,7 +109,7 @@ void BM_RunCost(benchmark::State& state, int32_t colours) {
     // taken the processor's caches, which BM_Convert's loop keeps warm.
     for (int pass = 0; pass < 2; ++pass) {
       const double start = ProcessCpuSeconds();
-      const LoadResult result = converter->Convert(0);
+      const ConversionResult result = converter->Convert(Folder().Picture(), settings, pool);
       pool.Release();
       if (pass == 1) inProcess.push_back(ProcessCpuSeconds() - start);
       benchmark::DoNotOptimize(result);

@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "cli/output_check.h"
 #include "cli/progress.h"
-#include "files/quoted_file_name.h"
+#include "text/quoted_file_name.h"
 #include "i18n/translate.h"
 #include "job/batch.h"
 #include "job/messages.h"
@@ -164,7 +164,7 @@ int Run(int argc, char** argv, UserLanguage& language) {
     case CommandLine::Action::kConvert:
       break;
   }
-  pixolo::FileList files;
+  pixolo::job::FileList files;
   files.Assign(line.files);
   const std::string outputProblem = pixolo::cli::CheckOutputs(files, line.options);
   if (!outputProblem.empty()) return UsageError(outputProblem);

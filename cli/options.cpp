@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "files/file_names.h"
+#include "text/ascii.h"
 #include "i18n/marker.h"
 #include "i18n/translate.h"
 #include "job/messages.h"
@@ -274,7 +274,7 @@ std::string DescribeRefusal(int result, const std::string& element) {
 // Sets what the option `id`, given as `name`, says with `value`. Returns ""
 // or the usage error.
 std::string Apply(int id, const std::string& name, const std::string& value, BatchOptions& options) {
-  ConversionSettings& settings = options.settings;
+  ConversionSettings& settings = options.conversion.settings;
   // The value refused, and the option as it was typed (--colours, --colors,
   // -j).
   const auto notThis = [&](const char* format) { return Format(format, {name, value}); };
@@ -308,7 +308,7 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
     }
     case kOutputDirOption:
       if (value.empty()) return Format(Translate("option '%s' needs a folder"), {name});
-      options.outputDir = value;
+      options.output.outputDir = value;
       return {};
     case kProgressOption: {
       const std::optional<ProgressMode> mode = Progress(value);
@@ -319,7 +319,7 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
     case kResizeOption: {
       const std::optional<ResizeMode> mode = Resize(value);
       if (!mode) return notThis(Translate("%1$s takes none, fit or fill, not '%2$s'"));
-      options.resize = *mode;
+      options.conversion.resize = *mode;
       return {};
     }
     case kKeepGoingOption:
@@ -344,7 +344,7 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
       settings.tiles = *yes;
       break;
     case kCheckBitmapOption:
-      options.checkBitmap = *yes;
+      options.output.checkBitmap = *yes;
       break;
     default:
       break;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/quoted_file_name.h"
+#include "text/quoted_file_name.h"
 #include "i18n/translate.h"
 #include "job/messages.h"
 #include "job/output_check.h"
@@ -37,12 +37,12 @@ std::string CheckOutputDir(const std::string& path) {
 
 }  // namespace
 
-std::string CheckOutputs(const FileList& files, const BatchOptions& options) {
-  if (!options.outputDir.empty()) {
-    const std::string problem = CheckOutputDir(options.outputDir);
+std::string CheckOutputs(const job::FileList& files, const BatchOptions& options) {
+  if (!options.output.outputDir.empty()) {
+    const std::string problem = CheckOutputDir(options.output.outputDir);
     if (!problem.empty()) return problem;
   }
-  job::OutputConflict conflict = job::FindOutputConflict(files, options.settings, options);
+  job::OutputConflict conflict = job::FindOutputConflict(files, options.conversion, options.output);
   for (std::string* name : {&conflict.first, &conflict.second, &conflict.output}) {
     *name = QuotedFileName(*name);
   }

@@ -11,6 +11,6 @@ namespace pixolo::cli {
 // output folder that is missing or not a folder, or a conflict among the
 // outputs and inputs (job::FindOutputConflict). File names in it are
 // quoted as a terminal line shows them.
-std::string CheckOutputs(const FileList& files, const BatchOptions& options);
+std::string CheckOutputs(const job::FileList& files, const BatchOptions& options);
 
 }  // namespace pixolo::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "i18n/translate.h"
+#include "text/utf8.h"
 
 namespace pixolo::cli {
 
@@ -47,48 +48,14 @@ bool IsWide(char32_t c) {
 // show as '?'.
 std::vector<Shown> Characters(const std::string& text) {
   std::vector<Shown> shown;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char lead = bytes[i];
-    int length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      c = lead & 0x07;
-    }
-    bool wellFormed = length > 0 && i + static_cast<std::size_t>(length) <= size;
-    for (int k = 1; wellFormed && k < length; ++k) {
-      const unsigned char next = bytes[i + static_cast<std::size_t>(k)];
-      wellFormed = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode.
-    if (wellFormed) {
-      wellFormed = !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
-                   !(c >= 0xD800 && c <= 0xDFFF);
-    }
-    if (!wellFormed) {
-      shown.push_back({"?", 1});
-      ++i;
-      continue;
-    }
-    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    if (control) {
-      shown.push_back({"?", 1});
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Character c = Utf8CharacterAt(text, i);
+    if (c.shown()) {
+      shown.push_back({text.substr(i, c.length), IsWide(c.code) ? 2 : 1});
     } else {
-      shown.push_back({text.substr(i, static_cast<std::size_t>(length)), IsWide(c) ? 2 : 1});
+      shown.push_back({"?", 1});
     }
-    i += static_cast<std::size_t>(length);
+    i += c.length;
   }
   return shown;
 }

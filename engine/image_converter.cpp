@@ -17,12 +17,6 @@
 
 namespace pixolo {
 
-const std::string& FileList::Entry(int32_t index) const {
-  static const std::string kNoName;
-  if (index < 0 || index >= count()) return kNoName;
-  return paths_[static_cast<std::size_t>(index)];
-}
-
 namespace {
 
 #if defined(__linux__)
@@ -63,9 +57,7 @@ void ImageConverter::operator delete(void* memory, std::size_t size) {
 #endif
 }
 
-ImageConverter::ImageConverter(const FileList& files, const ConversionSettings& settings,
-                               ScratchPool& pool)
-    : files_(files), settings_(settings), pool_(pool) {}
+ImageConverter::ImageConverter() = default;
 
 void ImageConverter::ClearPlanes() {
   // Only what the last picture wrote is cleared: the stages write within
@@ -85,27 +77,26 @@ void ImageConverter::ClearPlanes() {
   std::memset(checkBitmap_.data(), 0, kBitmapHeaderSize);
 }
 
-void ImageConverter::Clear() {
+void ImageConverter::Begin(const ConversionSettings& settings) {
   ClearPlanes();
   size_ = {};
+  settings_ = settings;
+  pairThreshold_ = PairThresholdFor(settings.colourCount);
 }
 
-LoadResult ImageConverter::Convert(int32_t index) {
-  ClearPlanes();
-  pairThreshold_ = PairThresholdFor(settings_.colourCount);
-  const LoadResult loaded = LoadSource(files_.Entry(index), settings_.interlace, pool_, size_,
-                                       workGrid_, previewBitmap_, checkBitmap_);
+ConversionResult ImageConverter::Convert(const SourceFile& source,
+                                         const ConversionSettings& settings) {
+  Begin(settings);
+  if (!source.refusal.ok()) return source.refusal;
+  const ConversionResult loaded = UnpackSource(source.bytes, source.length, settings_.interlace,
+                                               size_, workGrid_, previewBitmap_, checkBitmap_);
   if (loaded.ok()) RunStages();
   return loaded;
 }
 
-LoadResult ImageConverter::ConvertBytes(const uint8_t* bytes, int32_t length) {
-  ClearPlanes();
-  pairThreshold_ = PairThresholdFor(settings_.colourCount);
-  const LoadResult loaded =
-      UnpackSource(bytes, length, settings_.interlace, size_, workGrid_, previewBitmap_, checkBitmap_);
-  if (loaded.ok()) RunStages();
-  return loaded;
+ConversionResult ImageConverter::Convert(std::string_view entry, const ConversionSettings& settings,
+                                         ScratchPool& pool) {
+  return Convert(ReadSource(SourcePath(entry), pool), settings);
 }
 
 void ImageConverter::RunStages() {

@@ -4,8 +4,8 @@
 // An ImageConverter owns every plane and table of a conversion as fixed-size
 // arrays. It is large (about 8 MB), so create it once on the heap
 // (std::make_unique) and keep it for the whole run; each Convert overwrites
-// the previous result. Several converters may run on different threads as
-// long as each has its own ScratchPool.
+// the previous result. Several converters may run on different threads, each
+// reading its sources into a ScratchPool of its own.
 //
 // Convert runs the stages in order; each stage is a function of its own
 // header that names what it reads and writes:
@@ -27,8 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "engine/colour_statistics.h"
 #include "engine/conversion_settings.h"
@@ -45,52 +44,40 @@ namespace test {
 struct ConverterPlanes;
 }
 
-// The paths of the last accepted drop, in the order they were delivered.
-class FileList {
- public:
-  // A drop of this many files or more is refused.
-  static constexpr int32_t kLimit = 100000;
-
-  int32_t count() const { return static_cast<int32_t>(paths_.size()); }
-  // The path at `index`; an index at or past the count reads as an empty name.
-  const std::string& Entry(int32_t index) const;
-  void Assign(std::vector<std::string> paths) { paths_ = std::move(paths); }
-  void Clear() { paths_.clear(); }
-
- private:
-  std::vector<std::string> paths_;
-};
-
 class ImageConverter {
  public:
-  // The converter reads `files` and `settings` at every Convert; their owner
-  // (the dialog or the terminal converter) changes them between conversions.
-  // Source files are read into blocks of `pool`, which the caller releases.
-  ImageConverter(const FileList& files, const ConversionSettings& settings, ScratchPool& pool);
+  // Defined apart, so that `new ImageConverter()` (std::make_unique) runs it
+  // alone: a constructor defaulted here would have the whole object zeroed
+  // first, 8 MB written for nothing (see operator new).
+  ImageConverter();
   ImageConverter(const ImageConverter&) = delete;
   ImageConverter& operator=(const ImageConverter&) = delete;
 
   // Converters, made on the heap, take their memory zeroed, in large pages
-  // where the system offers them. The large planes and tables below start zero
-  // from it, not from the constructor, so that making one (about 8 MB)
+  // where the system offers them. The large planes and tables below start
+  // zero from it, not from the constructor, so that making one (about 8 MB)
   // touches none of them and a conversion pays only for the pages it uses:
   // a few page faults instead of two thousand.
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size);
 
-  // Converts the file at `index` of the file list. Only loading can fail:
-  // then the result says why, and the work grid, the index plane, the tile
-  // plane and both bitmaps are left all zero.
-  LoadResult Convert(int32_t index);
-  // Converts a bitmap file already in memory (`length` bytes) by the same
-  // rules as Convert after its read: same checks, same result. Imported
-  // pictures come this way.
-  LoadResult ConvertBytes(const uint8_t* bytes, int32_t length);
-  // Leaves the planes and the size as a refused file does, for a picture
-  // refused before it reached the converter.
-  void Clear();
+  // Converts the bitmap file `source` holds with `settings`: its bytes, read
+  // from a file or imported (which are not used after the call), or why
+  // there are none. Only loading can fail: then the result says why, and
+  // the work grid, the index plane, the tile plane and both bitmaps are left
+  // all zero.
+  ConversionResult Convert(const SourceFile& source, const ConversionSettings& settings);
+  // The whole conversion of a file list entry: the path it names
+  // (SourcePath), the extension rule and the read of the file into a block
+  // of `pool` (ReadSource), then Convert above. The block stays in the pool
+  // until the caller releases it.
+  ConversionResult Convert(std::string_view entry, const ConversionSettings& settings,
+                           ScratchPool& pool);
+  // Leaves the planes, the size and the settings as a refused file does, for
+  // a picture refused before it reached the converter.
+  void Refuse(const ConversionSettings& settings) { Begin(settings); }
 
-  // The last conversion's results and the settings it read.
+  // The settings of the last conversion (the start values before the first).
   const ConversionSettings& settings() const { return settings_; }
   // Picture size as the loader accepted it; 0 after a refused file.
   int32_t width() const { return size_.width; }
@@ -123,13 +110,13 @@ class ImageConverter {
   friend struct test::ConverterPlanes;
 
   void ClearPlanes();
+  // What every conversion does first: the planes cleared, the settings
+  // taken, the tile fill's limit set.
+  void Begin(const ConversionSettings& settings);
   // The stages after an accepted load, in order.
   void RunStages();
 
-  const FileList& files_;
-  const ConversionSettings& settings_;
-  ScratchPool& pool_;
-
+  ConversionSettings settings_;
   PictureSize size_;
   int32_t pairThreshold_ = 0;
   PaletteSearchPasses searchPasses_;

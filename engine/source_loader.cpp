@@ -1,5 +1,3 @@
-// Reading the source bitmap: the extension rule, the acceptance rules, the
-// unpacking into the WorkGrid and the two bitmap headers.
 #include "engine/source_loader.h"
 
 #include <cstring>
@@ -26,23 +24,32 @@ std::string_view SourcePath(std::string_view entry) {
   return entry.substr(0, length);
 }
 
-LoadResult LoadSource(const std::string& entry, bool interlace, ScratchPool& pool, PictureSize& size,
-                      WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap) {
-  size = {};
-
-  const std::string_view path = SourcePath(entry);
-  if (!HasBmpExtension(path)) return LoadError::kNotBmp;
-
-  // The entry is read as it is unless it ends in blanks: no copy is made
-  // for the usual name.
-  const ReadResult file = path.size() == entry.size()
-                              ? ReadWholeFile(pool, entry, 0)
-                              : ReadWholeFile(pool, std::string(path), 0);
-  if (file.error != FileError::kNone) return file.error;
-  return UnpackSource(file.block, file.length, interlace, size, workGrid, previewBitmap, checkBitmap);
+SourceFile ReadSource(std::string_view path, ScratchPool& pool) {
+  SourceFile source;
+  if (!HasBmpExtension(path)) {
+    source.refusal = LoadError::kNotBmp;
+    return source;
+  }
+  const ReadResult file = ReadWholeFile(pool, std::string(path), 0);
+  source.refusal = file.error;
+  if (file.error == FileError::kNone) {
+    source.bytes = file.block;
+    source.length = file.length;
+  }
+  return source;
 }
 
-LoadResult UnpackSource(const uint8_t* bytes, int32_t length, bool interlace, PictureSize& size,
+ConversionResult LoadSource(std::string_view entry, bool interlace, ScratchPool& pool,
+                            PictureSize& size, WorkGrid& workGrid, BitmapBuffer& previewBitmap,
+                            BitmapBuffer& checkBitmap) {
+  size = {};
+  const SourceFile source = ReadSource(SourcePath(entry), pool);
+  if (!source.refusal.ok()) return source.refusal;
+  return UnpackSource(source.bytes, source.length, interlace, size, workGrid, previewBitmap,
+                      checkBitmap);
+}
+
+ConversionResult UnpackSource(const uint8_t* bytes, int32_t length, bool interlace, PictureSize& size,
                         WorkGrid& workGrid, BitmapBuffer& previewBitmap, BitmapBuffer& checkBitmap) {
   size = {};
   // Too short to hold a bitmap header: no field of it is read.

@@ -1,14 +1,8 @@
 #include "files/file_names.h"
 
-namespace pixolo {
+#include "text/ascii.h"
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
+namespace pixolo {
 
 bool HasBmpExtension(std::string_view path) {
   return path.size() >= 4 && AsciiLower(path.substr(path.size() - 4)) == ".bmp";

@@ -1,15 +1,11 @@
-// Rules on names that do not depend on the locale: ASCII case folding, as
-// for extensions, option values and language tags, the bitmap extension,
-// and the folder a path names its file in.
+// Rules on file names that do not depend on the locale: the bitmap
+// extension, and the folder a path names its file in.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace pixolo {
-
-// `text` with A-Z turned to a-z and every other byte as it is.
-std::string AsciiLower(std::string_view text);
 
 // Whether `path` ends in ".bmp", in any case.
 bool HasBmpExtension(std::string_view path);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "files/file_names.h"
+#include "text/ascii.h"
 
 namespace pixolo::i18n {
 

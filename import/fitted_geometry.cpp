@@ -15,7 +15,7 @@ int64_t RoundedQuotient(int64_t a, int64_t b) { return (2 * a + b) / (2 * b); }
 
 }  // namespace
 
-FittedSize FitToScreen(int64_t width, int64_t height, ResizeMode mode, int32_t interlace) {
+FittedSize FitToScreen(int64_t width, int64_t height, ResizeMode mode, bool interlace) {
   const int64_t unitsPerLine = interlace ? 1 : 2;
   const int64_t maxLines = kScreenHeight / unitsPerLine;
   if (mode == ResizeMode::kFill || width <= 0 || height <= 0) {

@@ -19,7 +19,7 @@ struct FittedSize {
 // pixels. kFit: the largest size that fits the screen with the picture's
 // shape (the width rounded down to a multiple of 4, the lines then following
 // the width); kFill: the whole screen. Never below 8 x 8.
-FittedSize FitToScreen(int64_t width, int64_t height, ResizeMode mode, int32_t interlace);
+FittedSize FitToScreen(int64_t width, int64_t height, ResizeMode mode, bool interlace);
 
 // A part of a picture, in whole pixels.
 struct PixelRect {

@@ -120,7 +120,7 @@ class BudgetShare {
 
 void PreparePictureImport() { LoadedModule(); }
 
-ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, int32_t interlace,
+ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, bool interlace,
                                  ImportBudget& budget) {
   ImportedBitmap result;
   InputFile file;

@@ -70,7 +70,7 @@ extern "C" __attribute__((visibility("default"))) int32_t pixolo_import_measure_
     LoaderFile device(read, file, fileLength);
     // Unbuffered: a reader's reads go to the file as they are asked for.
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return kPixoloImportCannotRead;
-    const pixolo::DecodeCost cost = pixolo::MeasurePicture(device, ModeOf(mode), interlace ? 1 : 0);
+    const pixolo::DecodeCost cost = pixolo::MeasurePicture(device, ModeOf(mode), interlace != 0);
     *memoryBytes = cost.memoryBytes;
     *formatName = pixolo::PictureFormatName(cost.format);
     return StatusOf(cost.error);
@@ -85,7 +85,7 @@ extern "C" __attribute__((visibility("default"))) int32_t pixolo_import_picture_
     uint8_t* bitmap, int32_t* bitmapLength) {
   try {
     const pixolo::ImportedBitmap imported =
-        pixolo::DecodeAndFitPicture(bytes, length, ModeOf(mode), interlace ? 1 : 0, memoryBytes);
+        pixolo::DecodeAndFitPicture(bytes, length, ModeOf(mode), interlace != 0, memoryBytes);
     if (!imported.ok()) return StatusOf(imported.error);
     if (imported.file.size() > PIXOLO_IMPORT_MAX_BITMAP_BYTES) return kPixoloImportCannotRead;
     std::memcpy(bitmap, imported.file.data(), imported.file.size());

@@ -278,7 +278,7 @@ DecodePlan Refused(ImportError error) {
 // readers go through the whole file for them, so their sizes are read here
 // from the headers, and the decoders compose a canvas of 32-bit pixels.
 DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t length, ResizeMode mode,
-                      int32_t interlace) {
+                      bool interlace) {
   QIODevice& file = *reader.device();
   QSize stored;
   QImage::Format output = QImage::Format_ARGB32;
@@ -391,7 +391,7 @@ void PrepareImageReaders() {
   });
 }
 
-DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, int32_t interlace) {
+DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, bool interlace) {
   PrepareImageReaders();
   uint8_t head[16] = {};
   const std::size_t got = ReadThrough(file)(0, head, sizeof head);
@@ -405,7 +405,7 @@ DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, int32_t interlace) {
 }
 
 ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
-                                   int32_t interlace, int64_t memoryBytes) {
+                                   bool interlace, int64_t memoryBytes) {
   PrepareImageReaders();
   const PictureFormat format = SniffPictureFormat(bytes, length);
   if (format == PictureFormat::kUnknown ||

@@ -46,15 +46,15 @@ struct DecodeCost {
 // whether Qt has a reader for it (kNoDecoder), its size and the bytes per
 // pixel of the decoder's output, for `mode` and `interlace` as
 // DecodeAndFitPicture takes them.
-DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, int32_t interlace);
+DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, bool interlace);
 
 // Decodes the picture file held in `bytes` and fits it to the screen with
 // `mode` (kFit or kFill; kNone is taken as kFit) for the given interlace
-// setting (1: 512 x 424 square dots; 0: 512 x 212, each line two dots tall),
+// setting (on: 512 x 424 square dots; off: 512 x 212, each line two dots tall),
 // taking at most `memoryBytes` besides the file's bytes (what MeasurePicture
 // gave for it; -1: the limit less the file's bytes). A picture that would
 // take more is refused as kTooLarge before it is decoded. Thread-safe.
 ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
-                                   int32_t interlace, int64_t memoryBytes = -1);
+                                   bool interlace, int64_t memoryBytes = -1);
 
 }  // namespace pixolo

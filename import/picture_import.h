@@ -2,7 +2,7 @@
 // orientation and colours put right, and it is scaled to the screen with the
 // MSX2's dot shape. The result is a 24-bit, uncompressed, bottom-up bitmap
 // file held in memory, which the converter's loader takes like any bitmap
-// file (ImageConverter::ConvertBytes).
+// file (ImageConverter::Convert).
 //
 // Nothing here needs Qt. The decoding module (libpixolo-import.so, built on
 // Qt's image readers) is loaded the first time a picture is imported, so a
@@ -84,12 +84,12 @@ void PreparePictureImport();
 
 // Imports the picture file at `path` and fits it to the screen with `mode`
 // (kFit or kFill; kNone is taken as kFit) for the given interlace setting
-// (1: 512 x 424 square dots; 0: 512 x 212, each line two dots tall). The
+// (on: 512 x 424 square dots; off: 512 x 212, each line two dots tall). The
 // file's headers are read and judged first: a file larger than the budget,
 // or a picture that would cost more than it, is refused as kTooLarge before
 // the rest of the file is read. What the picture costs is then taken from
 // `budget` for as long as it is read and decoded. Thread-safe.
-ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, int32_t interlace,
+ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, bool interlace,
                                  ImportBudget& budget);
 
 // The base of the output names for an imported picture: a name ending in

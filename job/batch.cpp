@@ -40,12 +40,13 @@ bool GoOn(const BetweenFiles& goOn, BatchResult& outcome) {
 }
 
 BatchResult RunOneByOne(const FileList& files, const BatchOptions& options,
-                        const FileReporter& report, const BetweenFiles& goOn) {
-  Worker worker(files, options.settings);
+                        const FileReporter& report, const BetweenFiles& goOn,
+                        FileConverter& converter, const std::function<void()>& converted) {
   BatchResult outcome = StartOutcome(files, options);
   for (int32_t i = 0; i < files.count(); ++i) {
     if (!GoOn(goOn, outcome)) break;
-    FileReport result = ConvertFile(worker, files, i, options);
+    FileReport result =
+        converter.ConvertFile(files, i, options.conversion, options.output, converted);
     report(i, result);
     if (!Tally(outcome, i, result)) break;
   }
@@ -96,7 +97,7 @@ class ParallelBatch {
 
     BatchResult outcome = StartOutcome(files_, options_);
     for (int32_t i = 0; i < files_.count(); ++i) {
-      std::unique_ptr<ConvertedFile> file;
+      std::unique_ptr<StagedFile> file;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] {
@@ -152,7 +153,7 @@ class ParallelBatch {
   }
 
   void ConvertFiles() {
-    Worker worker(files_, options_.settings, &budget_);
+    FileConverter converter(&budget_);
     // How far ahead of the files in place a thread may go: enough to keep
     // every thread busy, few enough to bound the temporaries on disk.
     const int32_t lookahead = 2 * threadCount_;
@@ -166,8 +167,8 @@ class ParallelBatch {
         if (ended_ || next_ >= files_.count()) break;
         index = next_++;
       }
-      auto file = std::make_unique<ConvertedFile>(
-          ConvertAndStage(worker, files_, index, options_));
+      auto file = std::make_unique<StagedFile>(
+          converter.ConvertAndStage(files_, index, options_.conversion, options_.output));
       // This thread waits for the disk, not the one that puts the files in
       // place: the flushes of files on several threads overlap. A failure
       // is kept by the staged files and reported when they are committed.
@@ -186,7 +187,7 @@ class ParallelBatch {
   const int32_t threadCount_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::unique_ptr<ConvertedFile>> staged_;  // converted, waiting for their turn
+  std::vector<std::unique_ptr<StagedFile>> staged_;  // converted, waiting for their turn
   ImportBudget budget_;  // the memory the threads' imports share
   int32_t next_ = 0;     // the next file to convert
   int32_t turn_ = 0;     // the next file to put in place
@@ -197,14 +198,20 @@ class ParallelBatch {
 }  // namespace
 
 BatchResult RunBatch(const FileList& files, const BatchOptions& options,
-                     const FileReporter& report, const BetweenFiles& goOn) {
+                     const FileReporter& report, const BetweenFiles& goOn, const OwnConverter* own) {
+  if (own != nullptr) {
+    return RunOneByOne(files, options, report, goOn, own->converter, own->converted);
+  }
   int32_t jobs = options.jobs;
   if (jobs <= 0) jobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   // No more threads than files: each thread makes its own converter.
   const int32_t threads = std::min(jobs, files.count());
   // The decoders are readied on this thread, which outlives the workers.
-  if (options.resize != ResizeMode::kNone) PreparePictureImport();
-  if (threads <= 1) return RunOneByOne(files, options, report, goOn);
+  if (options.conversion.resize != ResizeMode::kNone) PreparePictureImport();
+  if (threads <= 1) {
+    FileConverter converter;
+    return RunOneByOne(files, options, report, goOn, converter, {});
+  }
   return ParallelBatch(files, options, threads).Run(report, goOn);
 }
 

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/image_converter.h"
+#include "job/conversion_options.h"
 #include "job/convert_file.h"
+#include "job/file_list.h"
 #include "job/output_paths.h"
 
 namespace pixolo::job {
 
-struct BatchOptions : OutputOptions {
-  ConversionSettings settings;
+struct BatchOptions {
+  ConversionOptions conversion;
+  OutputOptions output;
   // Files converted at the same time, each on its own thread; 0: one per
   // processor core.
   int32_t jobs = 0;
@@ -28,6 +30,14 @@ using FileReporter = std::function<void(int32_t index, const FileReport& report)
 // Asked before each file is put in place (in a batch on one thread, before
 // each file is converted): true to go on, false to stop the batch there.
 using BetweenFiles = std::function<bool()>;
+
+// A converter the caller keeps, for a batch on one thread whose results the
+// caller shows as it runs (the dialog's preview): `converted` runs right
+// after each file is converted, before its outputs are written.
+struct OwnConverter {
+  FileConverter& converter;
+  std::function<void()> converted;
+};
 
 // How a batch ended.
 struct [[nodiscard]] BatchResult {
@@ -53,7 +63,13 @@ struct [[nodiscard]] BatchResult {
 // the outputs already in place stay as they are, each file's complete.
 // Memory that runs out on any of the batch's threads ends it with
 // std::bad_alloc on the calling thread, after every thread has stopped.
+// With `own` the batch runs on the calling thread with that converter,
+// whatever options.jobs says, and leaves its pool released. A batch on one
+// thread reads `options` anew for each file, so that the caller may change
+// them between files (in `goOn`): the dialog's options apply to the files
+// after the change.
 BatchResult RunBatch(const FileList& files, const BatchOptions& options,
-                     const FileReporter& report, const BetweenFiles& goOn = {});
+                     const FileReporter& report, const BetweenFiles& goOn = {},
+                     const OwnConverter* own = nullptr);
 
 }  // namespace pixolo::job

@@ -1,82 +1,89 @@
 #include "job/convert_file.h"
 
+#include <string_view>
+
 namespace pixolo::job {
 
-Worker::Worker(const FileList& files, const ConversionSettings& settings,
-               ImportBudget* sharedBudget)
-    : converter(std::make_unique<ImageConverter>(files, settings, pool)),
-      budget(sharedBudget != nullptr ? sharedBudget : &ownBudget) {}
+FileConverter::FileConverter(ImportBudget* sharedBudget)
+    : converter_(std::make_unique<ImageConverter>()),
+      budget_(sharedBudget != nullptr ? sharedBudget : &ownBudget_) {}
 
-Conversion ConvertEntry(Worker& worker, const FileList& files, int32_t index, ResizeMode resize) {
-  ImageConverter& converter = *worker.converter;
-  Conversion conversion;
-  if (resize == ResizeMode::kNone) {
-    conversion.load = converter.Convert(index);
-    return conversion;
-  }
-  // The picture is read from the name the loader reads a bitmap file from.
-  const ImportedBitmap imported =
-      ImportPictureFile(std::string(SourcePath(files.Entry(index))), resize,
-                        converter.settings().interlace, *worker.budget);
-  conversion.load = imported.fileError;
-  conversion.import = imported.error;
-  conversion.importDetail = imported.detail;
-  if (!conversion.ok()) {
-    converter.Clear();
-    return conversion;
-  }
-  conversion.load =
-      converter.ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()));
-  return conversion;
+FileReport FileConverter::Convert(const FileList& files, int32_t index,
+                                  const ConversionOptions& options) {
+  return ConvertPath(SourcePath(files.Entry(index)), options);
 }
 
-ConvertedFile ConvertAndStage(Worker& worker, const FileList& files, int32_t index,
-                              const OutputOptions& options,
-                              const std::function<void()>& converted) {
-  ConvertedFile file;
-  const ImageConverter& converter = *worker.converter;
-  const Conversion conversion = ConvertEntry(worker, files, index, options.resize);
-  file.import = conversion.import;
-  file.importDetail = conversion.importDetail;
-  file.conversion = conversion.load;
-  if (conversion.ok()) {
+FileReport FileConverter::ConvertPath(std::string_view path, const ConversionOptions& options) {
+  ImageConverter& converter = *converter_;
+  FileReport report;
+  if (options.resize == ResizeMode::kNone) {
+    report.conversion = converter.Convert(ReadSource(path, pool_), options.settings);
+    return report;
+  }
+  const ImportedBitmap imported = ImportPictureFile(std::string(path), options.resize,
+                                                    options.settings.interlace, *budget_);
+  report.conversion = imported.fileError;
+  report.import = imported.error;
+  report.importDetail = imported.detail;
+  if (!report.converted()) {
+    converter.Refuse(options.settings);
+    return report;
+  }
+  report.conversion = converter.Convert(
+      SourceFile{{}, imported.file.data(), static_cast<int32_t>(imported.file.size())},
+      options.settings);
+  return report;
+}
+
+StagedFile FileConverter::ConvertAndStage(const FileList& files, int32_t index,
+                                          const ConversionOptions& options,
+                                          const OutputOptions& outputs,
+                                          const std::function<void()>& converted) {
+  StagedFile file;
+  // The entry is resolved once: the same path is read and names the outputs.
+  const std::string_view path = SourcePath(files.Entry(index));
+  file.report = ConvertPath(path, options);
+  if (file.report.converted()) {
     if (converted) converted();
-    const std::string base = OutputBase(files.Entry(index), options);
-    for (const OutputWriter* writer : OutputWriters(options)) {
-      file.staging = writer->Stage(converter, base, file.outputs);
-      if (!file.staging.ok()) {
+    const ImageConverter& results = *converter_;
+    const std::string base = OutputBase(path, options.resize, outputs);
+    for (const OutputWriter* writer : OutputWriters(outputs)) {
+      file.report.output = writer->Stage(results, base, file.outputs);
+      if (!file.report.output.ok()) {
         file.outputs.Discard();
         file.paths.clear();
         break;
       }
-      for (std::string& path : writer->Paths(base, converter.settings())) {
+      for (std::string& path : writer->Paths(base, results.settings())) {
         file.paths.push_back(std::move(path));
       }
     }
   }
-  worker.pool.Release();
+  pool_.Release();
   return file;
 }
 
-FileReport Commit(ConvertedFile& file) {
-  FileReport report;
-  report.import = file.import;
-  report.importDetail = file.importDetail;
-  report.conversion = file.conversion;
-  if (!file.staging.ok()) {
+FileReport FileConverter::ConvertFile(const FileList& files, int32_t index,
+                                      const ConversionOptions& options, const OutputOptions& outputs,
+                                      const std::function<void()>& converted) {
+  StagedFile file = ConvertAndStage(files, index, options, outputs, converted);
+  return Commit(file);
+}
+
+PreviewPicture FileConverter::preview() const {
+  return {converter_->previewBitmap().data() + kBitmapHeaderSize, kPlaneWidth, kPlaneHeight,
+          kPreviewRowBytes};
+}
+
+FileReport Commit(StagedFile& file) {
+  FileReport report = std::move(file.report);
+  if (!report.output.ok()) {
     file.outputs.Discard();
-    report.output = file.staging;
     return report;
   }
   report.output = file.outputs.Commit();
   if (report.output.ok()) report.written = std::move(file.paths);
   return report;
-}
-
-FileReport ConvertFile(Worker& worker, const FileList& files, int32_t index,
-                       const OutputOptions& options, const std::function<void()>& converted) {
-  ConvertedFile file = ConvertAndStage(worker, files, index, options, converted);
-  return Commit(file);
 }
 
 }  // namespace pixolo::job

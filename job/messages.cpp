@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "files/quoted_file_name.h"
+#include "text/quoted_file_name.h"
 #include "i18n/translate.h"
 
 namespace pixolo::job {
@@ -33,7 +33,7 @@ std::string Message(FileError error) {
   return {};
 }
 
-std::string Message(const LoadResult& result) {
+std::string Message(const ConversionResult& result) {
   switch (result.error) {
     case LoadError::kNone: return {};
     case LoadError::kNotBmp: return Translate("ＢＭＰファイルを指定して下さい");

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/image_converter.h"
+#include "engine/source_loader.h"
 #include "files/file_error.h"
 #include "import/picture_import.h"
 #include "job/batch.h"
@@ -27,7 +27,7 @@ std::string Message(BatchMessage message);
 // The empty text for kNone.
 std::string Message(FileError error);
 // The empty text for an accepted source.
-std::string Message(const LoadResult& result);
+std::string Message(const ConversionResult& result);
 // The empty text for an imported picture. `detail` is the import's
 // (ImportedBitmap::detail): kNoDecoder's text names the format it gives.
 std::string Message(ImportError error, const std::string& detail = {});

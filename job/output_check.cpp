@@ -7,7 +7,6 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "engine/image_converter.h"
 #include "engine/source_loader.h"
 
 namespace pixolo::job {
@@ -62,8 +61,7 @@ bool IdentityOf(const std::string& path, FileIdentity& id) {
 
 }  // namespace
 
-OutputConflict FindOutputConflict(const FileList& files,
-                                  const ConversionSettings& settings,
+OutputConflict FindOutputConflict(const FileList& files, const ConversionOptions& conversion,
                                   const OutputOptions& options) {
   std::unordered_map<FileIdentity, int32_t, FileIdentityHash> inputs;  // -> index of the file
   for (int32_t i = 0; i < files.count(); ++i) {
@@ -74,7 +72,7 @@ OutputConflict FindOutputConflict(const FileList& files,
   OutputKeys keys;
   std::unordered_map<std::string, int32_t> writer;  // output key -> index of the file
   for (int32_t i = 0; i < files.count(); ++i) {
-    for (const std::string& output : OutputPaths(files.Entry(i), settings, options)) {
+    for (const std::string& output : OutputPaths(files.Entry(i), conversion, options)) {
       FileIdentity id{};
       if (!inputs.empty() && IdentityOf(output, id)) {
         const auto input = inputs.find(id);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/conversion_settings.h"
-#include "engine/image_converter.h"
+#include "job/conversion_options.h"
+#include "job/file_list.h"
 #include "job/output_paths.h"
 
 namespace pixolo::job {
@@ -34,8 +34,7 @@ struct [[nodiscard]] OutputConflict {
 // - An output is an input when both name the same existing file: the same
 //   path, a symbolic or hard link to it, or the same file reached through
 //   an output folder.
-OutputConflict FindOutputConflict(const FileList& files,
-                                                const ConversionSettings& settings,
-                                                const OutputOptions& options);
+OutputConflict FindOutputConflict(const FileList& files, const ConversionOptions& conversion,
+                                  const OutputOptions& options);
 
 }  // namespace pixolo::job

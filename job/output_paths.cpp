@@ -6,9 +6,8 @@
 
 namespace pixolo::job {
 
-std::string OutputBase(const std::string& entry, const OutputOptions& options) {
-  const std::string_view path = SourcePath(entry);
-  std::string base = options.resize == ResizeMode::kNone
+std::string OutputBase(std::string_view path, ResizeMode resize, const OutputOptions& options) {
+  std::string base = resize == ResizeMode::kNone
                          ? std::string(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0))
                          : ImportedOutputBase(std::string(path));
   const std::string& outputDir = options.outputDir;
@@ -26,12 +25,12 @@ std::vector<const OutputWriter*> OutputWriters(const OutputOptions& options) {
   return writers;
 }
 
-std::vector<std::string> OutputPaths(const std::string& entry, const ConversionSettings& settings,
+std::vector<std::string> OutputPaths(const std::string& entry, const ConversionOptions& conversion,
                                      const OutputOptions& options) {
-  const std::string base = OutputBase(entry, options);
+  const std::string base = OutputBase(SourcePath(entry), conversion.resize, options);
   std::vector<std::string> paths;
   for (const OutputWriter* writer : OutputWriters(options)) {
-    for (std::string& path : writer->Paths(base, settings)) paths.push_back(std::move(path));
+    for (std::string& path : writer->Paths(base, conversion.settings)) paths.push_back(std::move(path));
   }
   return paths;
 }

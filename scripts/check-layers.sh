@@ -2,16 +2,19 @@
 # Checks that each source folder includes only its own headers and those of
 # the layers below it:
 #
-#   files      the scratch pool, the whole-file reader and writer
-#   i18n       the program's language and its message catalogues (uses files)
-#   import     picture import: decoding and fitting to the screen (uses files)
-#   engine     the conversion engine                      (uses files)
-#   outputs    the writers of the output files            (uses engine, files)
-#   job        converting and writing one list entry      (uses outputs, engine, files, import,
-#                                                          i18n)
-#   cli, ui    the faces                                  (use job and everything below;
+#   text       text rules: ASCII case, UTF-8, file names as a terminal shows them
+#   files      the scratch pool, the whole-file reader and writer (uses text)
+#   i18n       the program's language and its message catalogues (uses files, text)
+#   import     picture import: decoding and fitting to the screen (uses files, text)
+#   engine     the conversion engine                      (uses files, text)
+#   outputs    the writers of the output files            (uses engine, files, text)
+#   job        the one path from a file to its outputs, the batch, the messages
+#                                                         (uses outputs, engine, files, import,
+#                                                          i18n, text)
+#   cli, ui    the faces                                  (use job, i18n and text only;
 #                                                          ui also resources)
 #
+# The faces reach the engine and the files only through the job.
 # So no lower layer includes a higher one and no two folders include each
 # other. Project headers are named from the source root ("engine/x.h");
 # a relative name ("../files/x.h", "x.h") is reported too. bench/ and tests/
@@ -22,17 +25,18 @@
 set -euo pipefail
 
 declare -A allowed=(
-  [files]="files"
-  [i18n]="i18n files"
-  [import]="import files"
-  [engine]="engine files"
-  [outputs]="outputs engine files"
-  [job]="job outputs engine files import i18n"
-  [cli]="cli job outputs engine files import i18n"
-  [ui]="ui resources job outputs engine files import i18n"
+  [text]="text"
+  [files]="files text"
+  [i18n]="i18n files text"
+  [import]="import files text"
+  [engine]="engine files text"
+  [outputs]="outputs engine files text"
+  [job]="job outputs engine files import i18n text"
+  [cli]="cli job i18n text"
+  [ui]="ui resources job i18n text"
   [resources]="resources i18n"
 )
-project_folders=" files i18n import engine outputs job cli ui resources bench tests "
+project_folders=" text files i18n import engine outputs job cli ui resources bench tests "
 
 # Prints one line for each include that breaks the rule; returns 1 if any.
 check_tree() {
@@ -87,17 +91,18 @@ self_test() {
   printf '  #  include <job/batch.h>\n' > "$tree/engine/up.h"
   printf '#include "outputs/page_image_writer.h"\n#include "cli/options.h"\n' > "$tree/job/sideways.cpp"
   printf '#include "../files/file_reader.h"\n#include "local.h"\n' > "$tree/outputs/relative.cpp"
-  printf '#include "tests/test_support.h"\n' > "$tree/cli/test.cpp"
+  printf '#include "tests/test_support.h"\n#include "engine/image_converter.h"\n' > "$tree/cli/test.cpp"
   if output=$(check_tree "$tree"); then
     echo "self-test: a tree with faults passed"; return 1
   fi
   local expected=(
-    "files/up.cpp:1: includes engine/image_converter.h, but files/ may include only files"
-    "engine/up.h:1: includes job/batch.h, but engine/ may include only engine, files"
-    "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files, import, i18n"
+    "files/up.cpp:1: includes engine/image_converter.h, but files/ may include only files, text"
+    "engine/up.h:1: includes job/batch.h, but engine/ may include only engine, files, text"
+    "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files, import, i18n, text"
     "outputs/relative.cpp:1: includes \"../files/file_reader.h\", which is not named from the source root"
     "outputs/relative.cpp:2: includes \"local.h\", which is not named from the source root"
-    "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, outputs, engine, files, import, i18n"
+    "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, i18n, text"
+    "cli/test.cpp:2: includes engine/image_converter.h, but cli/ may include only cli, job, i18n, text"
   )
   local line missing=0
   for line in "${expected[@]}"; do

@@ -14,6 +14,7 @@ packages=(
   xvfb
   gettext qt6-translations-l10n  # the message catalogues (msgfmt, xgettext) and Qt's own translations
   appstream desktop-file-utils  # the install checks (appstreamcli, desktop-file-validate)
+  groff-base             # the man pages' check (groff)
   openmsx cbios          # the emulator test (tests/emulator/)
   imagemagick            # the peer the import benchmark runs beside pixolo-convert
 )

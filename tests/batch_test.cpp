@@ -48,7 +48,7 @@ TEST(BatchTest, StoppedBetweenFilesPutsNothingMoreInPlace) {
     fs::create_directory(out);
     BatchOptions options;
     options.jobs = c.jobs;
-    options.outputDir = out.string();
+    options.output.outputDir = out.string();
     std::vector<int32_t> reported;
     int32_t asked = 0;
     const BatchResult outcome = RunBatch(

@@ -84,10 +84,8 @@ class CheckBitmapWriterTest : public ::testing::Test, protected test::WriterFixt
     }
   }
 
-  FileError Write(const std::string& at) const {
-    return test::WriteOutput(kCheckBitmapWriter, *converter, at).error;
-  }
-  FileError Write() const { return Write(base); }
+  FileError Write(const std::string& at) { return WriterFixture::Write(kCheckBitmapWriter, at).error; }
+  FileError Write() { return Write(base); }
 };
 
 TEST_F(CheckBitmapWriterTest, InterlacedKeepsHeightAndShowsTopLeftOfPreview) {
@@ -159,9 +157,9 @@ TEST_F(CheckBitmapWriterTest, RealConversionWrittenThriceGivesTheSameFile) {
   WriteBytes(dir.File("cat.bmp"), MakeBmp(header, [](int x, int y) {
                return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
              }));
-  files.Assign({dir.File("cat.bmp")});
+  entry = dir.File("cat.bmp");
   settings.interlace = false;
-  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
+  ASSERT_EQ(Convert(), LoadError::kNone);
   const BitmapBuffer& checkBitmap = converter->checkBitmap();
   const std::vector<uint8_t> loaded(checkBitmap.begin(), checkBitmap.end());
   ASSERT_EQ(Write(), FileError::kNone);

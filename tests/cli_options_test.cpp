@@ -16,7 +16,7 @@ using Action = CommandLine::Action;
 // Every field of the options, by name, so that an option that sets the wrong
 // field shows as two differences.
 std::map<std::string, std::string> Fields(const BatchOptions& o) {
-  const ConversionSettings& s = o.settings;
+  const ConversionSettings& s = o.conversion.settings;
   const char* const kProgress[] = {"auto", "yes", "no"};
   const char* const kResize[] = {"none", "fit", "fill"};
   return {
@@ -27,12 +27,12 @@ std::map<std::string, std::string> Fields(const BatchOptions& o) {
       {"intermediate", std::to_string(static_cast<int>(s.intermediateColours))},
       {"tiles", std::to_string(static_cast<int>(s.tiles))},
       {"method", std::to_string(static_cast<int>(s.paletteMode))},
-      {"check-bitmap", std::to_string(static_cast<int>(o.checkBitmap))},
-      {"output-dir", o.outputDir},
+      {"check-bitmap", std::to_string(static_cast<int>(o.output.checkBitmap))},
+      {"output-dir", o.output.outputDir},
       {"jobs", std::to_string(o.jobs)},
       {"keep-going", std::to_string(static_cast<int>(o.keepGoing))},
       {"progress", kProgress[static_cast<int>(o.progress)]},
-      {"resize", kResize[static_cast<int>(o.resize)]},
+      {"resize", kResize[static_cast<int>(o.conversion.resize)]},
   };
 }
 
@@ -194,7 +194,7 @@ TEST(CommandLineTest, OptionsAfterFilesWhateverPosixlyCorrectSays) {
   const CommandLine line = ParseCommandLine({"a.bmp", "--tiles", "yes", "b.bmp"});
   ::unsetenv("POSIXLY_CORRECT");
   EXPECT_EQ(line.action, Action::kConvert) << line.error;
-  EXPECT_EQ(static_cast<int>(line.options.settings.tiles), 1);
+  EXPECT_EQ(static_cast<int>(line.options.conversion.settings.tiles), 1);
   EXPECT_EQ(line.files, (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 

@@ -292,17 +292,13 @@ std::string Explain(std::size_t n, const Result& engine, const Pictures& picture
 
 TEST(ConversionGolden, EveryPlaneMatchesTheRecordedConversions) {
   const Pictures pictures;
-  FileList files;
-  ConversionSettings settings;
   ScratchPool pool;
-  auto converter = std::make_unique<ImageConverter>(files, settings, pool);
+  auto converter = std::make_unique<ImageConverter>();
 
   for (std::size_t n = 0; n < std::size(kCases); ++n) {
     const Case& c = kCases[n];
     SCOPED_TRACE(n);
-    files.Assign({pictures.Path(n)});
-    settings = c.settings;
-    ASSERT_EQ(converter->Convert(0), LoadError::kNone);
+    ASSERT_EQ(converter->Convert(pictures.Path(n), c.settings, pool), LoadError::kNone);
     pool.Release();
     const Result result = ResultOf(*converter);
     const Digests digests = DigestsOf(result);
@@ -310,8 +306,7 @@ TEST(ConversionGolden, EveryPlaneMatchesTheRecordedConversions) {
 
     // A rejected file between two conversions leaves all five planes zero.
     if (n % 4 == 1) {
-      files.Assign({pictures.Missing()});
-      ASSERT_EQ(converter->Convert(0), FileError::kNotFound);
+      ASSERT_EQ(converter->Convert(pictures.Missing(), c.settings, pool), FileError::kNotFound);
       EXPECT_TRUE(AllZero(converter->workGrid(), sizeof converter->workGrid()));
       EXPECT_TRUE(AllZero(converter->indexPlane(), sizeof converter->indexPlane()));
       EXPECT_TRUE(AllZero(converter->previewBitmap().data(), converter->previewBitmap().size()));

@@ -39,7 +39,7 @@ class ConvertFileTest : public ::testing::Test {
   }
   FileReport Convert(const std::string& entry) {
     files.Assign({entry});
-    return ConvertFile(worker, files, 0, options, [&] {
+    return converter.ConvertFile(files, 0, conversion, options, [&] {
       ++convertedCalls;
       namesWhenConverted = NamesIn(dir.path());
     });
@@ -47,8 +47,9 @@ class ConvertFileTest : public ::testing::Test {
 
   test::TempDir dir;
   FileList files;
-  ConversionSettings settings;
-  Worker worker{files, settings};
+  ConversionOptions conversion;
+  ConversionSettings& settings = conversion.settings;
+  FileConverter converter;
   OutputOptions options;
   int convertedCalls = 0;
   std::vector<std::string> namesWhenConverted;
@@ -57,18 +58,18 @@ class ConvertFileTest : public ::testing::Test {
 TEST_F(ConvertFileTest, WritesWhatTheWritersMakeAndListsIt) {
   const FileReport report = Convert(dir.File("pic.bmp"));
   ASSERT_TRUE(report.ok()) << Message(report);
-  EXPECT_EQ(report.written, OutputPaths(dir.File("pic.bmp"), settings, options));
+  EXPECT_EQ(report.written, OutputPaths(dir.File("pic.bmp"), conversion, options));
   EXPECT_EQ(report.written, (std::vector<std::string>{dir.File("pic.S60"), dir.File("pic.S61"),
                                                       dir.File("TEST_pic.bmp")}));
-  EXPECT_EQ(worker.pool.count(), 0);
+  EXPECT_EQ(converter.pool().count(), 0);
   // The hook ran once, after the conversion and before any output was staged.
   EXPECT_EQ(convertedCalls, 1);
   EXPECT_EQ(namesWhenConverted, std::vector<std::string>{"pic.bmp"});
 
   // The same conversion written by the writers themselves.
   const std::string base = dir.File("by-hand");
-  ASSERT_TRUE(test::WriteOutput(kPageImageWriter, *worker.converter, base).ok());
-  ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
+  ASSERT_TRUE(test::WriteOutput(kPageImageWriter, converter.results(), base).ok());
+  ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, converter.results(), base).ok());
   EXPECT_EQ(ReadBytes(dir.File("pic.S60")), ReadBytes(base + ".S60"));
   EXPECT_EQ(ReadBytes(dir.File("pic.S61")), ReadBytes(base + ".S61"));
   EXPECT_EQ(ReadBytes(dir.File("TEST_pic.bmp")), ReadBytes(dir.File("TEST_by-hand.bmp")));
@@ -81,7 +82,7 @@ TEST_F(ConvertFileTest, RefusedSourceWritesNothing) {
   EXPECT_TRUE(report.output.ok());
   EXPECT_TRUE(report.written.empty());
   EXPECT_EQ(convertedCalls, 0);
-  EXPECT_EQ(worker.pool.count(), 0);
+  EXPECT_EQ(converter.pool().count(), 0);
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"pic.bmp", "wide.bmp"}));
 }
 

@@ -42,17 +42,17 @@ class Converter {
  public:
   explicit Converter(const test::TempDir& dir) : dir_(dir) {}
 
-  LoadResult Convert(const Picture& picture) {
+  ConversionResult Convert(const Picture& picture) {
     std::string name = std::to_string(serial_++);
     name += ".bmp";
     const std::string path = dir_.File(name);
     test::WritePicture(path, test::PictureKind::kPhoto, picture.width, picture.height, 11);
-    files_.Assign({path});
-    settings_.interlace = picture.interlace;
-    settings_.tiles = picture.tiles;
-    settings_.intermediateColours = true;
-    settings_.colourCount = 16;
-    const LoadResult result = converter_->Convert(0);
+    ConversionSettings settings;
+    settings.interlace = picture.interlace;
+    settings.tiles = picture.tiles;
+    settings.intermediateColours = true;
+    settings.colourCount = 16;
+    const ConversionResult result = converter_->Convert(path, settings, pool_);
     pool_.Release();
     return result;
   }
@@ -62,10 +62,8 @@ class Converter {
  private:
   const test::TempDir& dir_;
   int serial_ = 0;
-  FileList files_;
-  ConversionSettings settings_;
   ScratchPool pool_;
-  std::unique_ptr<ImageConverter> converter_ = std::make_unique<ImageConverter>(files_, settings_, pool_);
+  std::unique_ptr<ImageConverter> converter_ = std::make_unique<ImageConverter>();
 };
 
 template <typename Plane>
@@ -83,7 +81,7 @@ TEST_P(ConverterReuse, GivesWhatANewConverterGives) {
   test::TempDir dir;
   Converter used(dir);
   for (const Picture& picture : c.before) (void)used.Convert(picture);
-  const LoadResult result = used.Convert(c.next);
+  const ConversionResult result = used.Convert(c.next);
   Converter fresh(dir);
   ASSERT_EQ(fresh.Convert(c.next), result);
 

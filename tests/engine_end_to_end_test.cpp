@@ -64,15 +64,13 @@ TEST_P(EngineEndToEnd, BandPictureConvertsAsWorkedOut) {
   const std::string path = dir.File("bands.bmp");
   test::WriteBytes(path, test::MakeBmp(16, 8, BandPicture));
 
-  FileList files;
-  files.Assign({path});
   ConversionSettings settings;
   settings.interlace = c.interlace;
   settings.intermediateColours = c.intermediateColours;
   ScratchPool pool;
-  auto converter = std::make_unique<ImageConverter>(files, settings, pool);
+  auto converter = std::make_unique<ImageConverter>();
 
-  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
+  ASSERT_EQ(converter->Convert(path, settings, pool), LoadError::kNone);
 
   const std::array<int32_t, 3> black{0, 0, 0};
   const std::array<int32_t, 3> white{7, 7, 7};

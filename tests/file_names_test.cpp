@@ -1,4 +1,5 @@
 #include "files/file_names.h"
+#include "text/ascii.h"
 
 #include <gtest/gtest.h>
 

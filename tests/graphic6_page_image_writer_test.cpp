@@ -127,7 +127,7 @@ TEST_F(Graphic6PageImageWriterTest, WritesS70AndInterlacedS71AboveFourColours) {
     WriteBytes(base + ".S71", old);
     settings.colourCount = k.colourCount;
     settings.interlace = k.interlace;
-    ASSERT_TRUE(test::WriteOutput(kGraphic6PageImageWriter, *converter, base).ok());
+    ASSERT_TRUE(Write(kGraphic6PageImageWriter, base).ok());
     const std::vector<uint8_t> even = ReadBytes(base + ".S70");
     const std::vector<uint8_t> odd = ReadBytes(base + ".S71");
     if (k.even) {
@@ -146,7 +146,7 @@ TEST_F(Graphic6PageImageWriterTest, WritesS70AndInterlacedS71AboveFourColours) {
 }
 
 TEST_F(Graphic6PageImageWriterTest, OddPageThatCannotBeStagedIsReported) {
-  settings.colourCount = 16;
+  test::ConverterPlanes::settings(*converter).colourCount = 16;
   // A folder of the page's name cannot be replaced by a file, even as root.
   std::filesystem::create_directory(base + ".S71");
   StagedFiles staged;

@@ -35,19 +35,15 @@ std::vector<uint8_t> SmallBitmap() {
   });
 }
 
-// One converter with its file list, settings and pool, as a front end holds
-// them.
+// One converter with its settings and pool, as a front end holds them.
 struct Engine {
   RecordingAllocator allocator;
   ScratchPool pool{allocator};
-  FileList files;
   ConversionSettings settings;
-  std::unique_ptr<ImageConverter> converter =
-      std::make_unique<ImageConverter>(files, settings, pool);
+  std::unique_ptr<ImageConverter> converter = std::make_unique<ImageConverter>();
 
-  LoadResult Convert(const std::string& path) {
-    files.Assign({path});
-    const LoadResult result = converter->Convert(0);
+  ConversionResult Convert(const std::string& path) {
+    const ConversionResult result = converter->Convert(path, settings, pool);
     pool.Release();
     return result;
   }

@@ -341,13 +341,13 @@ const std::vector<std::string> kFileMessages = [] {
   using pixolo::FileError;
   using pixolo::LoadError;
   std::vector<std::string> texts;
-  for (const pixolo::LoadResult result :
-       {pixolo::LoadResult(LoadError::kNotBmp), pixolo::LoadResult(LoadError::kWidthNotMultipleOf4),
-        pixolo::LoadResult(LoadError::kWidthOver512), pixolo::LoadResult(LoadError::kHeightOver212),
-        pixolo::LoadResult(LoadError::kHeightOver424), pixolo::LoadResult(LoadError::kTooSmall),
-        pixolo::LoadResult(LoadError::kUnsupportedFormat), pixolo::LoadResult(FileError::kNotFound),
-        pixolo::LoadResult(FileError::kCannotOpen), pixolo::LoadResult(FileError::kNoMemory),
-        pixolo::LoadResult(FileError::kReadError), pixolo::LoadResult(FileError::kCannotCreate)}) {
+  for (const pixolo::ConversionResult result :
+       {pixolo::ConversionResult(LoadError::kNotBmp), pixolo::ConversionResult(LoadError::kWidthNotMultipleOf4),
+        pixolo::ConversionResult(LoadError::kWidthOver512), pixolo::ConversionResult(LoadError::kHeightOver212),
+        pixolo::ConversionResult(LoadError::kHeightOver424), pixolo::ConversionResult(LoadError::kTooSmall),
+        pixolo::ConversionResult(LoadError::kUnsupportedFormat), pixolo::ConversionResult(FileError::kNotFound),
+        pixolo::ConversionResult(FileError::kCannotOpen), pixolo::ConversionResult(FileError::kNoMemory),
+        pixolo::ConversionResult(FileError::kReadError), pixolo::ConversionResult(FileError::kCannotCreate)}) {
     texts.push_back(pixolo::job::Message(result));
   }
   return texts;

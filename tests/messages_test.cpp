@@ -12,7 +12,7 @@ namespace {
 
 TEST(Messages, EveryLoaderAndFileCodeHasItsText) {
   const struct {
-    LoadResult result;
+    ConversionResult result;
     const char* text;
   } cases[] = {
       {LoadError::kNone, ""},

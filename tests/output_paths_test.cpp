@@ -31,12 +31,12 @@ TEST(OutputPaths, NamedFromTheFileTheLoaderReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.entry + "\" into \"" + c.outputDir + "\"");
-    ConversionSettings settings;
-    settings.interlace = c.interlace;
+    ConversionOptions conversion;
+    conversion.settings.interlace = c.interlace;
     OutputOptions options;
     options.checkBitmap = c.checkBitmap;
     options.outputDir = c.outputDir;
-    EXPECT_EQ(OutputPaths(c.entry, settings, options), c.paths);
+    EXPECT_EQ(OutputPaths(c.entry, conversion, options), c.paths);
   }
 }
 

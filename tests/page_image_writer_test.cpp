@@ -28,7 +28,7 @@ class PageImageWriterTest : public ::testing::Test, protected test::WriterFixtur
   void SetLevels(int entry, int r, int g, int b) {
     test::ConverterPlanes::palette(*converter)[entry].levels = {r, g, b};
   }
-  FileError Write() const { return test::WriteOutput(kPageImageWriter, *converter, base).error; }
+  FileError Write() { return WriterFixture::Write(kPageImageWriter, base).error; }
 };
 
 TEST_F(PageImageWriterTest, BlankPictureIsHeaderZerosAndBlackPalette) {

@@ -1,4 +1,4 @@
-#include "files/quoted_file_name.h"
+#include "text/quoted_file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -19,11 +19,11 @@ Rgb Grey(int, int) { return {128, 128, 128}; }
 
 class SourceLoaderTest : public ::testing::Test, protected test::ConverterFixture {
  protected:
-  LoadResult Load(const std::vector<uint8_t>& bytes, const std::string& name = "pic.bmp") {
+  ConversionResult Load(const std::vector<uint8_t>& bytes, const std::string& name = "pic.bmp") {
     const std::string path = dir.File(name);
     test::WriteBytes(path, bytes);
-    files.Assign({path});
-    const LoadResult result = converter->Convert(0);
+    entry = path;
+    const ConversionResult result = Convert();
     pool.Release();
     return result;
   }
@@ -125,9 +125,9 @@ TEST_F(SourceLoaderTest, FilesTooShortForAHeaderAreRefusedBeforeTheyAreRead) {
   }
 
   test::WriteBytes(dir.File("empty.bmp"), {});
-  files.Assign({dir.File("empty.bmp")});
+  entry = dir.File("empty.bmp");
   ASSERT_NE(pool(16), nullptr);
-  EXPECT_EQ(converter->Convert(0), FileError::kNoMemory);
+  EXPECT_EQ(Convert(), FileError::kNoMemory);
   EXPECT_EQ(pool.count(), 0);
 }
 
@@ -159,8 +159,8 @@ TEST_P(ExtensionRule, LastFourBytesMustReadDotBmp) {
     test::WriteBytes(dir.File(name), MakeBmp(8, 8, Grey));
   }
   const ExtensionCase& c = GetParam();
-  files.Assign({c.entry[0] ? dir.File(c.entry) : std::string()});
-  EXPECT_EQ(converter->Convert(0), c.passes ? LoadError::kNone : LoadError::kNotBmp)
+  entry = c.entry[0] ? dir.File(c.entry) : std::string();
+  EXPECT_EQ(Convert(), c.passes ? LoadError::kNone : LoadError::kNotBmp)
       << '"' << c.entry << '"';
 }
 
@@ -175,20 +175,20 @@ INSTANTIATE_TEST_SUITE_P(SourceLoader, ExtensionRule,
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(SourceLoaderTest, ThreeLetterPathIsComparedWhole) {
-  files.Assign({"bmp"});
-  EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
+  entry = "bmp";
+  EXPECT_EQ(Convert(), LoadError::kNotBmp);
   EXPECT_EQ(pool.count(), 0) << "nothing is read when the extension is wrong";
 }
 
-TEST_F(SourceLoaderTest, EmptyFileListConvertsAnEmptyName) {
-  EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
+TEST_F(SourceLoaderTest, AnEmptyEntryIsNotABitmap) {
+  EXPECT_EQ(Convert(), LoadError::kNotBmp);
 }
 
 TEST_F(SourceLoaderTest, ReaderMessagesPassThrough) {
-  files.Assign({dir.File("missing.bmp")});
-  EXPECT_EQ(converter->Convert(0), FileError::kNotFound);
-  files.Assign({dir.File("no-such-folder/pic.bmp")});
-  EXPECT_EQ(converter->Convert(0), FileError::kCannotOpen);
+  entry = dir.File("missing.bmp");
+  EXPECT_EQ(Convert(), FileError::kNotFound);
+  entry = dir.File("no-such-folder/pic.bmp");
+  EXPECT_EQ(Convert(), FileError::kCannotOpen);
 }
 
 TEST_F(SourceLoaderTest, RowsAreUnpackedBottomUpIntoRedGreenBlue) {
@@ -255,8 +255,8 @@ TEST_F(SourceLoaderTest, SmallPictureAfterALargeOneSeesNothingOfIt) {
 TEST_F(SourceLoaderTest, SourceBlockStaysInThePoolForTheCaller) {
   const std::string path = dir.File("pic.bmp");
   test::WriteBytes(path, MakeBmp(8, 8, Grey));
-  files.Assign({path});
-  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
+  entry = path;
+  ASSERT_EQ(Convert(), LoadError::kNone);
   EXPECT_EQ(pool.count(), 1);
   pool.Release();
   EXPECT_EQ(pool.count(), 0);
@@ -272,8 +272,8 @@ TEST(PairThreshold, FollowsTheColourCount) {
 
 TEST_F(SourceLoaderTest, ConvertComputesThePairThresholdEvenForARejectedFile) {
   settings.colourCount = 8;
-  files.Assign({"not-a-bitmap.txt"});
-  EXPECT_EQ(converter->Convert(0), LoadError::kNotBmp);
+  entry = "not-a-bitmap.txt";
+  EXPECT_EQ(Convert(), LoadError::kNotBmp);
   EXPECT_EQ(converter->pairThreshold(), 127);
 }
 

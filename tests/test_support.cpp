@@ -22,7 +22,7 @@ void PrintTo(FileError error, std::ostream* out) {
   *out << "FileError " << static_cast<int>(error) << " \"" << job::Message(error) << "\"";
 }
 
-void PrintTo(const LoadResult& result, std::ostream* out) {
+void PrintTo(const ConversionResult& result, std::ostream* out) {
   *out << "LoadError " << static_cast<int>(result.error) << " \"" << job::Message(result) << "\"";
 }
 

@@ -20,34 +20,35 @@
 #include "tests/support/bitmap_file.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/stage_planes.h"
+#include "tests/support/write_output.h"
 
 namespace pixolo {
 
 // Failed expectations on these show the message the user would see.
 void PrintTo(FileError error, std::ostream* out);
-void PrintTo(const LoadResult& result, std::ostream* out);
+void PrintTo(const ConversionResult& result, std::ostream* out);
 void PrintTo(const WriteResult& result, std::ostream* out);
 
 }  // namespace pixolo
 
 namespace pixolo::test {
 
-// A converter with the file list, settings and pool it reads, for test
-// fixtures to inherit. The converter reads the settings at every stage, so a
-// test may change them at any time.
+// A converter with the entry, settings and pool of its next conversion, for
+// test fixtures to inherit.
 struct ConverterFixture {
-  FileList files;
+  std::string entry;
   ConversionSettings settings;
   ScratchPool pool;
-  std::unique_ptr<ImageConverter> converter =
-      std::make_unique<ImageConverter>(files, settings, pool);
-};
+  std::unique_ptr<ImageConverter> converter = std::make_unique<ImageConverter>();
 
-// A converter for the tests of the writers, which set its results by hand
-// (ConverterPlanes), and a scratch folder for the files written for `base`.
-struct WriterFixture : ConverterFixture {
-  TempDir dir;
-  std::string base = dir.File("cat");
+  // Converts `entry` with `settings`, reading it into `pool`.
+  ConversionResult Convert() { return converter->Convert(entry, settings, pool); }
+  // Converts the bitmap file in `bytes` with `settings`.
+  ConversionResult Convert(const std::vector<uint8_t>& bytes, int32_t length = -1) {
+    return converter->Convert(
+        SourceFile{{}, bytes.data(), length < 0 ? static_cast<int32_t>(bytes.size()) : length},
+        settings);
+  }
 };
 
 // Write access to a converter's results, for the tests of the writers and
@@ -57,7 +58,23 @@ struct ConverterPlanes {
   static Palette& palette(ImageConverter& c) { return c.palette_; }
   static BitmapBuffer& previewBitmap(ImageConverter& c) { return c.previewBitmap_; }
   static BitmapBuffer& checkBitmap(ImageConverter& c) { return c.checkBitmap_; }
+  static ConversionSettings& settings(ImageConverter& c) { return c.settings_; }
 };
+
+// A converter for the tests of the writers, which set its results by hand
+// (ConverterPlanes), and a scratch folder for the files written for `base`.
+struct WriterFixture : ConverterFixture {
+  TempDir dir;
+  std::string base = dir.File("cat");
+
+  // Writes with `writer` at `at` what the converter holds, as a conversion
+  // with the fixture's settings leaves it.
+  WriteResult Write(const OutputWriter& writer, const std::string& at) {
+    ConverterPlanes::settings(*converter) = settings;
+    return WriteOutput(writer, *converter, at);
+  }
+};
+
 
 // The vector levels this processor can run, the plain one first.
 std::vector<VectorLevel> RunnableLevels();

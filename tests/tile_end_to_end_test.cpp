@@ -76,16 +76,14 @@ TEST_P(TiledConversion, GreyHalfFollowsTheMiddlePattern) {
                      return {255, 255, 255};
                    }));
 
-  FileList files;
-  files.Assign({path});
   ConversionSettings settings;
   settings.interlace = c.interlace;
   settings.colourCount = 2;
   settings.tiles = 1;
   ScratchPool pool;
-  auto converter = std::make_unique<ImageConverter>(files, settings, pool);
+  auto converter = std::make_unique<ImageConverter>();
 
-  ASSERT_EQ(converter->Convert(0), LoadError::kNone);
+  ASSERT_EQ(converter->Convert(path, settings, pool), LoadError::kNone);
   EXPECT_EQ(converter->palette()[0].rgb8, (std::array<int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(converter->palette()[1].rgb8, (std::array<int32_t, 3>{255, 255, 255}));
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/file_names.h"
+#include "text/ascii.h"
 #include "i18n/translate.h"
 
 namespace pixolo {

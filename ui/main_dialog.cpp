@@ -81,8 +81,7 @@ bool AcceptsAsCopy(const QDropEvent* event) {
 }  // namespace
 
 MainDialog::MainDialog(QWidget* parent)
-    : QDialog(parent), worker_(files_, settings_),
-      icon_(resources::AppIcon()) {
+    : QDialog(parent), icon_(resources::AppIcon()) {
   InstallComboBoxNames();
   setWindowTitle(QString::fromUtf8(resources::kDialogCaption));
   setModal(true);
@@ -110,9 +109,9 @@ MainDialog::~MainDialog() = default;
 
 void MainDialog::RefreshPreview() {
   // A refused file leaves the preview black; its message is not shown.
-  static_cast<void>(job::ConvertEntry(worker_, files_, previewIndex_, resizeMode_));
+  static_cast<void>(converter_.Convert(files_, previewIndex_, options_));
   DrawPreview();
-  worker_.pool.Release();
+  converter_.Release();
 }
 
 void MainDialog::DrawPreview() { previewFrame_->repaint(); }
@@ -154,10 +153,10 @@ void MainDialog::OnDropFiles(const QStringList& paths) {
   const QSignalBlocker quiet(fileListBox_);
   fileListBox_->clear();
   previewIndex_ = 0;
-  if (paths.size() >= FileList::kLimit) {
+  if (paths.size() >= job::FileList::kLimit) {
     files_.Clear();
     ShowMessage(QString::fromStdString(job::Message(job::BatchMessage::kTooManyFiles)));
-    worker_.pool.Release();
+    converter_.Release();
     return;
   }
   std::vector<std::string> entries;
@@ -195,38 +194,39 @@ void MainDialog::PasteFiles() {
 }
 
 void MainDialog::OnOptionClicked(int id) {
+  ConversionSettings& settings = options_.settings;
   switch (id) {
-    case resources::kInterlaceOn: settings_.interlace = true; break;
-    case resources::kInterlaceOff: settings_.interlace = false; break;
-    case resources::kForceWhiteNo: settings_.forceWhite = false; break;
-    case resources::kForceWhiteYes: settings_.forceWhite = true; break;
-    case resources::kIntermediateOff: settings_.intermediateColours = false; break;
-    case resources::kIntermediateOn: settings_.intermediateColours = true; break;
-    case resources::kTilesOff: settings_.tiles = false; break;
-    case resources::kTilesOn: settings_.tiles = true; break;
-    case resources::kColourZeroBlackYes: settings_.colourZeroBlack = true; break;
-    case resources::kColourZeroBlackNo: settings_.colourZeroBlack = false; break;
-    case resources::kMethodA: settings_.paletteMode = PaletteMode::kA; break;
-    case resources::kMethodB: settings_.paletteMode = PaletteMode::kB; break;
-    case resources::kMethodC: settings_.paletteMode = PaletteMode::kC; break;
-    case resources::kMethodD: settings_.paletteMode = PaletteMode::kD; break;
-    case resources::kResizeNone: resizeMode_ = ResizeMode::kNone; break;
-    case resources::kResizeFit: resizeMode_ = ResizeMode::kFit; break;
-    case resources::kResizeFill: resizeMode_ = ResizeMode::kFill; break;
+    case resources::kInterlaceOn: settings.interlace = true; break;
+    case resources::kInterlaceOff: settings.interlace = false; break;
+    case resources::kForceWhiteNo: settings.forceWhite = false; break;
+    case resources::kForceWhiteYes: settings.forceWhite = true; break;
+    case resources::kIntermediateOff: settings.intermediateColours = false; break;
+    case resources::kIntermediateOn: settings.intermediateColours = true; break;
+    case resources::kTilesOff: settings.tiles = false; break;
+    case resources::kTilesOn: settings.tiles = true; break;
+    case resources::kColourZeroBlackYes: settings.colourZeroBlack = true; break;
+    case resources::kColourZeroBlackNo: settings.colourZeroBlack = false; break;
+    case resources::kMethodA: settings.paletteMode = PaletteMode::kA; break;
+    case resources::kMethodB: settings.paletteMode = PaletteMode::kB; break;
+    case resources::kMethodC: settings.paletteMode = PaletteMode::kC; break;
+    case resources::kMethodD: settings.paletteMode = PaletteMode::kD; break;
+    case resources::kResizeNone: options_.resize = ResizeMode::kNone; break;
+    case resources::kResizeFit: options_.resize = ResizeMode::kFit; break;
+    case resources::kResizeFill: options_.resize = ResizeMode::kFill; break;
     default: return;  // the check-bitmap pair is read by the batch itself
   }
   RefreshPreview();
 }
 
 void MainDialog::OnColourCountChosen(int index) {
-  settings_.colourCount = index + 2;
+  options_.settings.colourCount = index + 2;
   RefreshPreview();
 }
 
 void MainDialog::OnColourCountTyped(const QString& text) {
   const long long value = ParseLikeAtoi(text.toLocal8Bit());
   if (value < 2 || value > 16) return;
-  settings_.colourCount = static_cast<int32_t>(value);
+  options_.settings.colourCount = static_cast<int32_t>(value);
   RefreshPreview();
 }
 

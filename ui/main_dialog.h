@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_converter.h"
-#include "files/scratch_pool.h"
+#include "job/conversion_options.h"
 #include "job/convert_file.h"
+#include "job/file_list.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -49,11 +49,10 @@ class MainDialog : public QDialog {
   QSize defaultSize() const { return defaultSize_; }
 
   // The dialog's state, for a look from outside.
-  const FileList& fileList() const { return files_; }
-  const ConversionSettings& settings() const { return settings_; }
-  ResizeMode resizeMode() const { return resizeMode_; }
-  ImageConverter& converter() { return *worker_.converter; }
-  const ScratchPool& pool() const { return worker_.pool; }
+  const job::FileList& fileList() const { return files_; }
+  const ConversionSettings& settings() const { return options_.settings; }
+  ResizeMode resizeMode() const { return options_.resize; }
+  job::FileConverter& converter() { return converter_; }
   bool busy() const { return busy_ != 0; }
   // The index of the file the preview converts: the selected entry of the
   // list, or the first when none is selected.
@@ -101,13 +100,11 @@ class MainDialog : public QDialog {
   void BatchFileDone(int32_t done, int32_t count);
   void BatchEnded();
 
-  // Everything the conversion reads, made before the converter.
-  ConversionSettings settings_;
-  FileList files_;
-  // How a picture is brought to the screen: kNone takes bitmap files as they are.
-  ResizeMode resizeMode_ = ResizeMode::kNone;
-  // The converter and its pool, for the preview and the batch.
-  job::Worker worker_;
+  // What the options set, and the files they apply to.
+  job::ConversionOptions options_;
+  job::FileList files_;
+  // The converter of the preview and the batch.
+  job::FileConverter converter_;
   int busy_ = 0;
   int stopRequest_ = 0;
   int32_t previewIndex_ = 0;

@@ -1,10 +1,10 @@
 // The batch: every file of the list converted and written in turn by the
-// job layer, with the window kept responsive between two files.
+// job's batch, with the window kept responsive between two files.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRadioButton>
 
-#include "job/convert_file.h"
+#include "job/batch.h"
 #include "job/messages.h"
 #include "job/output_check.h"
 #include "ui/main_dialog.h"
@@ -23,26 +23,42 @@ void MainDialog::ConvertAll() {
   } else {
     // Nothing is converted when two files would write one output, or an
     // output would replace one of the files.
-    outcome = job::Message(job::FindOutputConflict(files_, settings_, OutputOptions()));
+    outcome = job::Message(job::FindOutputConflict(files_, options_, OutputOptions()));
   }
   if (outcome.empty()) {
-    for (int32_t i = 0; i < files_.count(); ++i) {
-      if (stopRequest_) {
-        outcome = job::Message(job::BatchMessage::kStopped);
-        stopRequest_ = 0;
-        break;
-      }
-      // The user sees each file as soon as it is converted.
-      const job::FileReport report =
-          job::ConvertFile(worker_, files_, i, OutputOptions(), [this] { DrawPreview(); });
-      outcome = job::Message(report);
-      if (!outcome.empty()) break;
-      BatchFileDone(i + 1, files_.count());
-      PumpEvents();
+    job::BatchOptions batch;
+    batch.conversion = options_;
+    batch.output = OutputOptions();
+    // The batch runs here, on the preview's converter: the user sees each
+    // file as soon as it is converted, and the window stays responsive
+    // between two files, where a stop request ends the batch.
+    const job::OwnConverter own{converter_, [this] { DrawPreview(); }};
+    const job::BatchResult result = job::RunBatch(
+        files_, batch,
+        [&](int32_t index, const job::FileReport& report) {
+          if (!report.ok()) return;
+          BatchFileDone(index + 1, files_.count());
+          PumpEvents();
+        },
+        [&] {
+          if (stopRequest_) {
+            stopRequest_ = 0;
+            return false;
+          }
+          // Options changed during the batch apply to the files after the change.
+          batch.conversion = options_;
+          batch.output = OutputOptions();
+          return true;
+        },
+        &own);
+    if (result.stopped) {
+      outcome = job::Message(job::BatchMessage::kStopped);
+    } else if (!result.ok()) {
+      outcome = job::Message(result.failure);
     }
   }
 
-  worker_.pool.Release();
+  converter_.Release();
   QCoreApplication::instance()->removeEventFilter(this);
   busy_ = 0;
   BatchEnded();
@@ -68,7 +84,6 @@ void MainDialog::ConvertAll() {
 job::OutputOptions MainDialog::OutputOptions() const {
   job::OutputOptions options;
   options.checkBitmap = !noCheckBitmapButton_->isChecked();
-  options.resize = resizeMode_;
   return options;
 }
 

@@ -100,7 +100,7 @@ void MainDialog::BuildControls() {
         break;
       }
       case ControlKind::Frame:
-        previewFrame_ = new PreviewFrame(worker_.converter->previewBitmap().data(), this);
+        previewFrame_ = new PreviewFrame(converter_.preview(), this);
         previewFrame_->setAccessibleName(Tr(kPreviewFrameName));
         widget = previewFrame_;
         break;

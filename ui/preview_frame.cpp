@@ -3,18 +3,16 @@
 #include <QImage>
 #include <QPainter>
 
-#include "engine/image_converter.h"
-
 namespace pixolo {
 
-PreviewFrame::PreviewFrame(const uint8_t* bitmap, QWidget* parent)
-    : QWidget(parent), bitmap_(bitmap) {
+PreviewFrame::PreviewFrame(const job::PreviewPicture& picture, QWidget* parent)
+    : QWidget(parent), picture_(picture) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PreviewFrame::paintEvent(QPaintEvent*) {
   // The image describes the pixels where they are; nothing is copied.
-  const QImage pixels(bitmap_ + kBitmapHeaderSize, kPlaneWidth, kPlaneHeight, kPreviewRowBytes,
+  const QImage pixels(picture_.pixels, picture_.width, picture_.height, picture_.rowBytes,
                       QImage::Format_BGR888);
   QPainter painter(this);
   // The rows are stored bottom row first: draw upside down.

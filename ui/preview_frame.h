@@ -5,20 +5,21 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "job/convert_file.h"
+
 namespace pixolo {
 
 class PreviewFrame : public QWidget {
   Q_OBJECT
  public:
-  // `bitmap` is the 651,318-byte PreviewBitmap: a 54-byte header, then
-  // 512 x 424 BGR pixels stored bottom row first. It is read at every paint.
-  PreviewFrame(const uint8_t* bitmap, QWidget* parent);
+  // `picture` is the converter's preview, read at every paint.
+  PreviewFrame(const job::PreviewPicture& picture, QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  const uint8_t* bitmap_;
+  job::PreviewPicture picture_;
 };
 
 }  // namespace pixolo

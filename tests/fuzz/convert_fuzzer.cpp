@@ -33,7 +33,6 @@ struct Session {
   std::string outputBase;
   int sourceFd = -1;
   ScratchPool pool;
-  FileList files;
   ConversionSettings settings;
   std::unique_ptr<ImageConverter> converter;
 };
@@ -48,7 +47,7 @@ int32_t ColourCountFor(uint8_t selector) {
 
 // A refusal names one loader rule, and a file error exactly when the file
 // could not be read, one that reading can give.
-bool IsKnownRefusal(const LoadResult& result) {
+bool IsKnownRefusal(const ConversionResult& result) {
   if (result.error == LoadError::kUnreadable) {
     return result.fileError == FileError::kNotFound || result.fileError == FileError::kCannotOpen ||
            result.fileError == FileError::kNoMemory || result.fileError == FileError::kReadError;
@@ -104,9 +103,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   session->source = folder + "/source.bmp";
   session->outputBase = folder + "/source";
   session->sourceFd = fuzz::CreateFile(session->source);
-  session->files.Assign({session->source});
-  session->converter =
-      std::make_unique<ImageConverter>(session->files, session->settings, session->pool);
+  session->converter = std::make_unique<ImageConverter>();
   return 0;
 }
 
@@ -129,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RewriteFile(s.sourceFd, body, length);
 
   ImageConverter& converter = *s.converter;
-  const LoadResult result = converter.Convert(0);
+  const ConversionResult result = converter.Convert(s.source, s.settings, s.pool);
   if (result.ok()) {
     CheckResult(converter, s.settings);
   } else {

@@ -56,7 +56,7 @@ void RewriteFile(int fd, const uint8_t* bytes, std::size_t length) {
   }
 }
 
-LoadResult LoaderPlanes::Unpack(const uint8_t* bytes, int32_t length, bool interlace) {
+ConversionResult LoaderPlanes::Unpack(const uint8_t* bytes, int32_t length, bool interlace) {
   return UnpackSource(bytes, length, interlace, size, workGrid, previewBitmap, checkBitmap);
 }
 

@@ -38,7 +38,7 @@ struct LoaderPlanes {
   BitmapBuffer checkBitmap{};
 
   // UnpackSource of the `length` bytes at `bytes` into these planes.
-  LoadResult Unpack(const uint8_t* bytes, int32_t length, bool interlace);
+  ConversionResult Unpack(const uint8_t* bytes, int32_t length, bool interlace);
 };
 
 }  // namespace pixolo::fuzz

@@ -70,7 +70,7 @@ Session* session = nullptr;
 
 // The result the rules give for a source file of these bytes, LoadError::kNone
 // when the picture is accepted.
-LoadResult Expected(const uint8_t* bytes, size_t length, bool interlace) {
+ConversionResult Expected(const uint8_t* bytes, size_t length, bool interlace) {
   if (length == 0) return FileError::kNoMemory;  // the reader's pool gives no block of 0 bytes
   if (length < kBitmapHeaderSize) return LoadError::kUnsupportedFormat;
   const int32_t w = ReadInt32(bytes + kWidthField);
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t length = size - 1;
   LoaderPlanes& p = *s.planes;
 
-  LoadResult expected = Expected(body, length, interlace);
-  LoadResult loaded;
+  ConversionResult expected = Expected(body, length, interlace);
+  ConversionResult loaded;
   if (!throughFile) {
     // A block of exactly the file's size, as the reader makes it, so that a
     // read past its end is caught.

@@ -50,7 +50,7 @@ TEST(ImportThreads, ImageReadersBelongToTheThreadThatRunsTheBatch) {
         FileList files;
         files.Assign(names);
         BatchOptions options;
-        options.resize = ResizeMode::kFit;
+        options.conversion.resize = ResizeMode::kFit;
         options.jobs = 2;
         if (!RunBatch(files, options, [](int32_t, const FileReport&) {}).ok()) std::exit(2);
         QPluginLoader reader(jpegPlugin);

@@ -22,7 +22,7 @@
 namespace pixolo::test {
 namespace {
 
-TEST(ConvertBytesTest, ConvertsAsTheSameFileReadFromDisk) {
+TEST(ConvertFromMemoryTest, ConvertsAsTheSameFileReadFromDisk) {
   const QRgb colours[4] = {qRgb(220, 30, 30), qRgb(30, 200, 60), qRgb(40, 60, 210), qRgb(240, 240, 240)};
   QImage picture = QuadrantPicture(100, 60, colours, QImage::Format_RGB32);
   for (int x = 0; x < 100; ++x) picture.setPixel(x, x % 60, qRgb(x * 2, 255 - x, x));
@@ -34,9 +34,9 @@ TEST(ConvertBytesTest, ConvertsAsTheSameFileReadFromDisk) {
     ConverterFixture fromDisk, fromMemory;
     fromDisk.settings.interlace = fromMemory.settings.interlace = interlace;
     fromDisk.settings.tiles = fromMemory.settings.tiles = 1;
-    fromDisk.files.Assign({folder.File("picture.bmp")});
-    ASSERT_EQ(fromDisk.converter->Convert(0), LoadError::kNone);
-    ASSERT_EQ(fromMemory.converter->ConvertBytes(file.data(), static_cast<int32_t>(file.size())), LoadError::kNone);
+    fromDisk.entry = folder.File("picture.bmp");
+    ASSERT_EQ(fromDisk.Convert(), LoadError::kNone);
+    ASSERT_EQ(fromMemory.Convert(file), LoadError::kNone);
     const ImageConverter& a = *fromDisk.converter;
     const ImageConverter& b = *fromMemory.converter;
     EXPECT_EQ(a.width(), b.width());
@@ -47,16 +47,16 @@ TEST(ConvertBytesTest, ConvertsAsTheSameFileReadFromDisk) {
   }
 }
 
-TEST(ConvertBytesTest, RefusesAsTheLoaderDoes) {
+TEST(ConvertFromMemoryTest, RefusesAsTheLoaderDoes) {
   ConverterFixture c;
   const Bytes shortFile(20, 0);
-  EXPECT_EQ(c.converter->ConvertBytes(shortFile.data(), 20), LoadError::kUnsupportedFormat);
+  EXPECT_EQ(c.Convert(shortFile, 20), LoadError::kUnsupportedFormat);
   const QRgb grey[4] = {qRgb(9, 9, 9), qRgb(9, 9, 9), qRgb(9, 9, 9), qRgb(9, 9, 9)};
   const Bytes eightBit = MakeBmp(QuadrantPicture(16, 16, grey), BmpVariant::kBits8);
-  EXPECT_EQ(c.converter->ConvertBytes(eightBit.data(), static_cast<int32_t>(eightBit.size())),
+  EXPECT_EQ(c.Convert(eightBit),
             LoadError::kUnsupportedFormat);
   const Bytes wide = MakeBmp(QuadrantPicture(516, 16, grey), BmpVariant::kBits24);
-  EXPECT_EQ(c.converter->ConvertBytes(wide.data(), static_cast<int32_t>(wide.size())),
+  EXPECT_EQ(c.Convert(wide),
             LoadError::kWidthOver512);
 }
 
@@ -70,7 +70,7 @@ TEST(ImportedConversionTest, CheckBitmapDescribesTheFittedPicture) {
     ASSERT_EQ(imported.error, ImportError::kNone);
     ConverterFixture c;
     c.settings.interlace = interlace;
-    ASSERT_EQ(c.converter->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size())), LoadError::kNone);
+    ASSERT_EQ(c.Convert(imported.file), LoadError::kNone);
     const int32_t lines = interlace ? 384 : 192;
     EXPECT_EQ(c.converter->width(), 512);
     EXPECT_EQ(c.converter->height(), lines);
@@ -134,7 +134,7 @@ TEST_P(DiscTest, StaysRound) {
   ConverterFixture converter;
   converter.settings.interlace = c.interlace;
   converter.settings.colourCount = 2;
-  ASSERT_EQ(converter.converter->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size())), LoadError::kNone);
+  ASSERT_EQ(converter.Convert(imported.file), LoadError::kNone);
   TempDir folder;
   ASSERT_TRUE(test::WriteOutput(kPageImageWriter, *converter.converter, folder.File("disc")).ok());
   const auto screen = ScreenFromPages(folder.File("disc"), c.interlace);

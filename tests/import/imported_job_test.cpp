@@ -44,13 +44,13 @@ TEST(ImportedOutputPaths, NamedWithoutTheExtension) {
   for (const ResizeMode mode : {ResizeMode::kFit, ResizeMode::kFill}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string("\"") + c.entry + "\", mode " + std::to_string(static_cast<int>(mode)));
-      ConversionSettings settings;
-      settings.interlace = c.interlace;
+      ConversionOptions conversion;
+      conversion.settings.interlace = c.interlace;
+      conversion.resize = mode;
       OutputOptions options;
       options.checkBitmap = true;
       options.outputDir = c.outputDir;
-      options.resize = mode;
-      EXPECT_EQ(OutputPaths(c.entry, settings, options), c.paths);
+      EXPECT_EQ(OutputPaths(c.entry, conversion, options), c.paths);
     }
   }
 }
@@ -59,13 +59,13 @@ class ImportedJobTest : public ::testing::Test {
  protected:
   FileReport Convert(const std::string& name) {
     files.Assign({dir.File(name)});
-    return ConvertFile(worker, files, 0, options);
+    return converter.ConvertFile(files, 0, conversion, options);
   }
 
   test::TempDir dir;
   FileList files;
-  ConversionSettings settings;
-  Worker worker{files, settings};
+  ConversionOptions conversion;
+  FileConverter converter;
   OutputOptions options;
 };
 
@@ -78,21 +78,23 @@ TEST_F(ImportedJobTest, WritesTheConvertedImportUnderThePictureName) {
   for (const ResizeMode mode : {ResizeMode::kFit, ResizeMode::kFill}) {
     for (const int interlace : {1, 0}) {
       SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + (interlace ? " interlaced" : ""));
-      settings.interlace = interlace;
-      options.resize = mode;
+      conversion.settings.interlace = interlace;
+      conversion.resize = mode;
       const FileReport report = Convert("photo.jpeg");
       ASSERT_TRUE(report.ok()) << Message(report);
-      EXPECT_EQ(report.written, OutputPaths(dir.File("photo.jpeg"), settings, options));
-      EXPECT_EQ(worker.pool.count(), 0);
+      EXPECT_EQ(report.written, OutputPaths(dir.File("photo.jpeg"), conversion, options));
+      EXPECT_EQ(converter.pool().count(), 0);
 
       const ImportedBitmap imported = DecodeAndFitPicture(jpeg.data(), jpeg.size(), mode, interlace);
       ASSERT_TRUE(imported.ok());
-      ASSERT_TRUE(worker.converter
-                      ->ConvertBytes(imported.file.data(), static_cast<int32_t>(imported.file.size()))
+      ASSERT_TRUE(converter.results()
+                      .Convert(SourceFile{{}, imported.file.data(),
+                                          static_cast<int32_t>(imported.file.size())},
+                               conversion.settings)
                       .ok());
       const std::string base = dir.File("by-hand");
-      ASSERT_TRUE(test::WriteOutput(kPageImageWriter, *worker.converter, base).ok());
-      ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, *worker.converter, base).ok());
+      ASSERT_TRUE(test::WriteOutput(kPageImageWriter, converter.results(), base).ok());
+      ASSERT_TRUE(test::WriteOutput(kCheckBitmapWriter, converter.results(), base).ok());
       EXPECT_EQ(ReadBytes(dir.File("photo.S60")), ReadBytes(base + ".S60"));
       if (interlace) {
         EXPECT_EQ(ReadBytes(dir.File("photo.S61")), ReadBytes(base + ".S61"));
@@ -124,12 +126,12 @@ TEST_F(ImportedJobTest, RefusalsWriteNothing) {
   options.checkBitmap = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    options.resize = c.mode;
+    conversion.resize = c.mode;
     const FileReport report = Convert(c.name);
     EXPECT_FALSE(report.ok());
     EXPECT_EQ(Message(report), c.text);
     EXPECT_TRUE(report.written.empty());
-    EXPECT_EQ(worker.pool.count(), 0);
+    EXPECT_EQ(converter.pool().count(), 0);
     EXPECT_EQ(NamesIn(dir.path()), before);
   }
 }

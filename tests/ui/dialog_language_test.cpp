@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/progress.h"
 #include "i18n/translate.h"
 #include "resources/dialog_template.h"
 #include "resources/dialog_tooltips.h"
@@ -171,30 +172,33 @@ class DialogLanguageTest : public QObject {
   void programSpeaksTheLanguageOfItsEnvironment_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("help");       // the start of pixolo --help
+    QTest::addColumn<QString>("resize");     // サイズ調整 as the dialog shows it, which the help names
     QTest::addColumn<QString>("tryHelp");    // the line after the usage error
     QTest::addColumn<QString>("noDisplay");  // the line without DISPLAY
-    QTest::newRow("en_US") << "en_US.UTF-8" << "Usage: pixolo [FILE]..."
+    QTest::newRow("en_US") << "en_US.UTF-8" << "Usage: pixolo [FILE]..." << "Resize"
                            << "Try 'pixolo --help' for more information."
                            << "pixolo: cannot open a display: DISPLAY is not set (";
-    QTest::newRow("es_ES") << "es_ES.UTF-8" << "Uso: pixolo [ARCHIVO]..."
+    QTest::newRow("es_ES") << "es_ES.UTF-8" << "Uso: pixolo [ARCHIVO]..." << "Redimensionar"
                            << "Pruebe 'pixolo --help' para más información."
                            << "pixolo: no se puede abrir ninguna pantalla: DISPLAY no está definida (";
-    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "Uso: pixolo [ARQUIVO]..."
+    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "Uso: pixolo [ARQUIVO]..." << "Redimensionar"
                            << "Experimente 'pixolo --help' para mais informações."
                            << "pixolo: não é possível abrir uma tela: DISPLAY não está definida (";
-    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "Gebruik: pixolo [BESTAND]..."
+    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "Gebruik: pixolo [BESTAND]..." << "Schalen"
                            << "Probeer 'pixolo --help' voor meer informatie."
                            << "pixolo: kan geen display openen: DISPLAY is niet ingesteld (";
-    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "使い方: pixolo [ファイル]..."
+    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "使い方: pixolo [ファイル]..." << "サイズ調整"
                            << "詳しくは 'pixolo --help' を見てください。"
                            << "pixolo: ディスプレイを開けません: DISPLAY が設定されていません (";
-    QTest::newRow("C") << "C.UTF-8" << "Usage: pixolo [FILE]..." << "Try 'pixolo --help' for more information."
+    QTest::newRow("C") << "C.UTF-8" << "Usage: pixolo [FILE]..." << "サイズ調整"
+                       << "Try 'pixolo --help' for more information."
                        << "pixolo: cannot open a display: DISPLAY is not set (";
   }
 
   void programSpeaksTheLanguageOfItsEnvironment() {
     QFETCH(QString, lang);
     QFETCH(QString, help);
+    QFETCH(QString, resize);
     QFETCH(QString, tryHelp);
     QFETCH(QString, noDisplay);
     QProcessEnvironment environment = EnvironmentWithLang(lang);
@@ -211,6 +215,13 @@ class DialogLanguageTest : public QObject {
     const QStringList shownHelp = run({"--help"}, 0);
     QVERIFY(!shownHelp.isEmpty());
     QVERIFY2(shownHelp[0].startsWith(help + '\n'), qPrintable(shownHelp[0]));
+    // It names the option as the dialog does, and every line fits a terminal
+    // of 80 columns, where a Japanese character takes two.
+    QVERIFY2(shownHelp[0].contains(resize), qPrintable(shownHelp[0]));
+    for (const QString& line : shownHelp[0].split('\n')) {
+      const std::string bytes = line.toStdString();
+      QVERIFY2(pixolo::cli::FitToColumns(bytes, 80) == bytes, qPrintable(line));
+    }
     const QStringList usage = run({"-x.bmp"}, 2);
     QVERIFY(!usage.isEmpty());
     QVERIFY2(usage[1].endsWith('\n' + tryHelp + '\n'), qPrintable(usage[1]));

@@ -76,17 +76,17 @@ int PumpHook::Written() const {
 }
 
 uint32_t PreviewFileSizeField(MainDialog& dialog) {
-  const auto& bitmap = dialog.converter().previewBitmap();
+  const auto& bitmap = dialog.converter().results().previewBitmap();
   return static_cast<uint32_t>(bitmap[2] | bitmap[3] << 8 | bitmap[4] << 16 | bitmap[5] << 24);
 }
 
 bool PreviewIsBlack(MainDialog& dialog) {
-  const auto& bitmap = dialog.converter().previewBitmap();
+  const auto& bitmap = dialog.converter().results().previewBitmap();
   return std::all_of(bitmap.begin(), bitmap.end(), [](uint8_t b) { return b == 0; });
 }
 
 QColor PreviewTopLeft(MainDialog& dialog) {
-  const uint8_t* dot = dialog.converter().previewBitmap().data() + pixolo::kBitmapHeaderSize +
+  const uint8_t* dot = dialog.converter().results().previewBitmap().data() + pixolo::kBitmapHeaderSize +
                        (pixolo::kPlaneHeight - 1) * pixolo::kPreviewRowBytes;
   return QColor(dot[2], dot[1], dot[0]);
 }
@@ -197,7 +197,7 @@ void MainDialogFixture::VerifyNothingClipped() {
 }
 
 void MainDialogFixture::BlackOutPreview() {
-  pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter()).fill(0);
+  pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter().results()).fill(0);
 }
 
 void MainDialogFixture::init() {

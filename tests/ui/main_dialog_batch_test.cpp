@@ -152,7 +152,7 @@ class MainDialogBatchTest : public pixolo::test::MainDialogFixture {
     QCOMPARE(answerer.captions, QStringList{QCoreApplication::applicationName()});
     QVERIFY(answerer.onlyOk);
     QVERIFY(!dialog_->busy());
-    QCOMPARE(dialog_->pool().count(), 0);
+    QCOMPARE(dialog_->converter().pool().count(), 0);
     QCOMPARE(ListedPaths(), listed);
     if (lastConverted < 0) {
       QVERIFY(PreviewIsBlack(*dialog_));
@@ -204,7 +204,7 @@ class MainDialogBatchTest : public pixolo::test::MainDialogFixture {
       if (written != 2 || clicks++ > 0) return;
       Click(button);
       previewAfterClick = PreviewFileSizeField(*dialog_);
-      poolAfterClick = dialog_->pool().count();
+      poolAfterClick = dialog_->converter().pool().count();
     });
     MessageBoxAnswerer answerer;
     Control<QPushButton>(1002)->click();
@@ -219,7 +219,7 @@ class MainDialogBatchTest : public pixolo::test::MainDialogFixture {
     QCOMPARE(previewAfterClick, uint32_t(FileSize(files[0])));
     QCOMPARE(poolAfterClick, 0);
     QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(files[3])));
-    QCOMPARE(dialog_->pool().count(), 0);
+    QCOMPARE(dialog_->converter().pool().count(), 0);
 
     for (int i = 0; i < files.size(); ++i) {
       const bool changed = i >= 2;

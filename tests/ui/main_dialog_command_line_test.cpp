@@ -87,7 +87,7 @@ class MainDialogCommandLineTest : public pixolo::test::MainDialogFixture {
 
   void commandLineWithTooManyFilesIsRefused() {
     std::vector<std::string> argv;
-    for (int i = 0; i < pixolo::FileList::kLimit; ++i) argv.push_back("many" + std::to_string(i) + ".bmp");
+    for (int i = 0; i < pixolo::job::FileList::kLimit; ++i) argv.push_back("many" + std::to_string(i) + ".bmp");
     MessageBoxAnswerer answerer;
     dialog_->OpenFiles(pixolo::FilesFromCommandLine(pixolo::ParseDialogCommandLine(argv).files));
     QCOMPARE(answerer.texts, QStringList{QStringLiteral("ファイルが多過ぎます")});

@@ -43,7 +43,7 @@ class MainDialogFilesTest : public pixolo::test::MainDialogFixture {
     const QImage shown = Control<QWidget>(1001)->grab().toImage();
     QCOMPARE(shown.pixelColor(2, 2), QColor(255, 255, 255));
     QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(0, 0, 0));
-    QCOMPARE(dialog_->pool().count(), 0);
+    QCOMPARE(dialog_->converter().pool().count(), 0);
   }
 
   void secondDropReplacesTheList() {
@@ -74,7 +74,7 @@ class MainDialogFilesTest : public pixolo::test::MainDialogFixture {
   void dropOfTheMostFilesIsTaken() {
     // Only the first file exists: the preview converts no other.
     const QString first = WriteBmp("pic.bmp", 64, 48, {255, 255, 255});
-    constexpr int kMost = pixolo::FileList::kLimit - 1;
+    constexpr int kMost = pixolo::job::FileList::kLimit - 1;
     QList<QUrl> urls;
     urls.reserve(kMost);
     urls << QUrl::fromLocalFile(first);
@@ -93,16 +93,16 @@ class MainDialogFilesTest : public pixolo::test::MainDialogFixture {
     QCOMPARE(Encoded(dialog_->fileList().Entry(kMost - 1)), last);
     QCOMPARE(PreviewFileSizeField(*dialog_), uint32_t(FileSize(first)));
     QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 255, 255));
-    QCOMPARE(dialog_->pool().count(), 0);
+    QCOMPARE(dialog_->converter().pool().count(), 0);
   }
 
   void dropOfTooManyFilesIsRefused() {
     Drop({WriteBmp("pic.bmp", 64, 48, {255, 255, 255})});
     const uint32_t previewBefore = PreviewFileSizeField(*dialog_);
     QList<QUrl> urls;
-    urls.reserve(pixolo::FileList::kLimit);
+    urls.reserve(pixolo::job::FileList::kLimit);
     const QString base = QString::fromStdString(dir_->File("many"));
-    for (int i = 0; i < pixolo::FileList::kLimit; ++i) {
+    for (int i = 0; i < pixolo::job::FileList::kLimit; ++i) {
       urls << QUrl::fromLocalFile(base + QString::number(i) + ".bmp");
     }
     MessageBoxAnswerer answerer;
@@ -113,7 +113,7 @@ class MainDialogFilesTest : public pixolo::test::MainDialogFixture {
     QCOMPARE(Control<QListWidget>(1000)->count(), 0);
     QCOMPARE(dialog_->fileList().count(), 0);
     QCOMPARE(PreviewFileSizeField(*dialog_), previewBefore);  // no refresh
-    QCOMPARE(dialog_->pool().count(), 0);
+    QCOMPARE(dialog_->converter().pool().count(), 0);
   }
 
   void ctrlOChoosesFiles() {

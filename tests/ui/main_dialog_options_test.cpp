@@ -32,17 +32,17 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
 
     Click(1022);
     QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kFit);
-    QCOMPARE(dialog_->converter().width(), 512);
-    QCOMPARE(dialog_->converter().height(), 384);
+    QCOMPARE(dialog_->converter().results().width(), 512);
+    QCOMPARE(dialog_->converter().results().height(), 384);
     QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
-    QCOMPARE(dialog_->pool().count(), 0);
+    QCOMPARE(dialog_->converter().pool().count(), 0);
     // Without interlace the lines are half as many.
     Click(1005);
-    QCOMPARE(dialog_->converter().height(), 192);
+    QCOMPARE(dialog_->converter().results().height(), 192);
     Click(1004);
 
     Click(1023);
-    QCOMPARE(dialog_->converter().height(), 424);
+    QCOMPARE(dialog_->converter().results().height(), 424);
     QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
 
     Click(1021);
@@ -71,7 +71,7 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
 
   void previewIsStretchedTopRowFirst() {
     // The stored rows run bottom-up: the last stored row is the top line.
-    auto& bitmap = pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter());
+    auto& bitmap = pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter().results());
     for (int row = 0; row < pixolo::kPlaneHeight; ++row) {
       for (int x = 0; x < pixolo::kPlaneWidth; ++x) {
         uint8_t* dot = bitmap.data() + pixolo::kBitmapHeaderSize + row * pixolo::kPreviewRowBytes + 3 * x;
@@ -129,7 +129,7 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
       QVERIFY(Control<QRadioButton>(c.id)->isChecked());
       // Every change converts file 0 again.
       QVERIFY2(!PreviewIsBlack(*dialog_), qPrintable(QString::number(c.id)));
-      QCOMPARE(dialog_->pool().count(), 0);
+      QCOMPARE(dialog_->converter().pool().count(), 0);
     }
   }
 

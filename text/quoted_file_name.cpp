@@ -1,46 +1,19 @@
-#include "files/quoted_file_name.h"
+#include "text/quoted_file_name.h"
 
 #include <cstddef>
 #include <cstdint>
+
+#include "text/utf8.h"
 
 namespace pixolo {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `i` that is not a control
-// character (C0, DEL or C1), or 0 for a byte that must be escaped.
+// The length of the character at `i` when it is shown as it is, or 0 for a
+// byte that must be escaped: controls and bytes of malformed sequences.
 std::size_t ShownSequenceLength(std::string_view name, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<uint8_t>(name[k]); };
-  const uint8_t lead = byte(i);
-  if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > name.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates, code points beyond Unicode, and the C1
-  // controls are escaped byte by byte.
-  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
-      (code >= 0x80 && code <= 0x9F)) {
-    return 0;
-  }
-  return length;
+  const Utf8Character c = Utf8CharacterAt(name, i);
+  return c.shown() ? c.length : 0;
 }
 
 void AppendEscape(std::string& out, uint8_t byte) {
