@@ -105,15 +105,19 @@ void BM_RunCost(benchmark::State& state, int32_t colours) {
       state.SkipWithError("a run failed");
       break;
     }
-    // The conversion twice, the second timed: the runs just before have
-    // taken the processor's caches, which BM_Convert's loop keeps warm.
-    for (int pass = 0; pass < 2; ++pass) {
+    // The conversion three times, the fastest kept: the runs just before
+    // leave the disk's work and cold caches behind, which BM_Convert's loop
+    // does not see.
+    double fastest = 0;
+    for (int pass = 0; pass < 3; ++pass) {
       const double start = ProcessCpuSeconds();
       const ConversionResult result = converter->Convert(Folder().Picture(), settings, pool);
       pool.Release();
-      if (pass == 1) inProcess.push_back(ProcessCpuSeconds() - start);
+      const double seconds = ProcessCpuSeconds() - start;
+      if (pass == 0 || seconds < fastest) fastest = seconds;
       benchmark::DoNotOptimize(result);
     }
+    inProcess.push_back(fastest);
     floor.push_back(floorSeconds);
     run.push_back(runSeconds);
     state.SetIterationTime(runSeconds);
