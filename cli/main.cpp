@@ -45,9 +45,29 @@ void PrintLine(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
+// The user's language: the locale, for the system's texts (the reasons of
+// write failures), and the program's catalogue, for its own. Set up once,
+// when a run first needs it (a conversion, before its threads start);
+// showing the version does without it, unless the version cannot be
+// written.
+class UserLanguage {
+ public:
+  void SetUp() {
+    if (setUp_) return;
+    setUp_ = true;
+    std::setlocale(LC_ALL, "");
+    pixolo::i18n::Initialise();
+  }
+
+ private:
+  bool setUp_ = false;
+};
+
 // Standard output, whose first write error is kept to be reported at the end.
 class StandardOutput {
  public:
+  explicit StandardOutput(UserLanguage& language) : language_(language) {}
+
   void Write(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     Check();
@@ -58,6 +78,7 @@ class StandardOutput {
   int Finish(int status) {
     Check();
     if (error_ == 0) return status;
+    language_.SetUp();
     const std::string problem = pixolo::i18n::Format(
         // TRANSLATORS: %s is the system's reason.
         pixolo::i18n::Translate("cannot write standard output: %s"), {std::strerror(error_)});
@@ -71,6 +92,7 @@ class StandardOutput {
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
   }
 
+  UserLanguage& language_;
   int error_ = 0;
 };
 
@@ -111,7 +133,7 @@ int UsageError(const std::string& error) {
   return kExitUsage;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, UserLanguage& language) {
   using pixolo::cli::CommandLine;
   namespace job = pixolo::job;
 
@@ -121,13 +143,15 @@ int Run(int argc, char** argv) {
   // with EFBIG and is reported like any write error, rather than ending the
   // program at once.
   ::signal(SIGXFSZ, SIG_IGN);
-  // The system's texts (the reasons of write failures) in the user's
-  // language, and the program's own from its catalogue.
-  std::setlocale(LC_ALL, "");
-  pixolo::i18n::Initialise();
-  StandardOutput out;
+  StandardOutput out(language);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine line = pixolo::cli::ParseCommandLine(args);
+  CommandLine line = pixolo::cli::ParseCommandLine(args);
+  if (line.action != CommandLine::Action::kVersion) {
+    language.SetUp();
+    // A refused command line is read again, for its message in the user's
+    // language.
+    if (line.action == CommandLine::Action::kUsageError) line = pixolo::cli::ParseCommandLine(args);
+  }
   switch (line.action) {
     case CommandLine::Action::kHelp:
       out.Write(pixolo::cli::HelpText());
@@ -182,12 +206,14 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UserLanguage language;
   try {
-    return Run(argc, argv);
+    return Run(argc, argv, language);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside any one file's conversion (which reports it as
     // that file's failure): one line, and the run has failed.
     try {
+      language.SetUp();
       PrintLine(stderr, "pixolo-convert: " + pixolo::job::Message(pixolo::FileError::kNoMemory));
     } catch (const std::bad_alloc&) {
       std::fputs("pixolo-convert: out of memory\n", stderr);

@@ -1,5 +1,6 @@
 #include "engine/image_converter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -40,9 +41,11 @@ void* ImageConverter::operator new(std::size_t size) {
   if (head > 0) ::munmap(start, head);
   ::munmap(start + head + length, kLargePage - head);
   ::madvise(start + head, length, MADV_HUGEPAGE);  // only a hint; small pages work as well
-  return start + head;
+  return start + head;  // zero, as every new mapping is
 #else
-  return ::operator new(size);
+  void* memory = ::operator new(size);
+  std::memset(memory, 0, size);
+  return memory;
 #endif
 }
 
@@ -54,12 +57,24 @@ void ImageConverter::operator delete(void* memory, std::size_t size) {
 #endif
 }
 
+ImageConverter::ImageConverter() = default;
+
 void ImageConverter::ClearPlanes() {
-  std::memset(workGrid_, 0, sizeof workGrid_);
-  std::memset(indexPlane_, 0, sizeof indexPlane_);
-  previewBitmap_.fill(0);
-  checkBitmap_.fill(0);
-  std::memset(tilePlane_, 0, sizeof tilePlane_);
+  // Only what the last picture wrote is cleared: the stages write within
+  // its first rows (twice as many display rows without interlace, for the
+  // index plane and the preview), and the loader only the bitmaps' headers
+  // beyond the work grid. A converter that has converted nothing yet, or
+  // whose last picture was refused before any plane was written, is clear.
+  if (size_.height <= 0) return;
+  const std::size_t rows = static_cast<std::size_t>(std::min(2 * size_.height, kPlaneHeight));
+  std::memset(workGrid_, 0, rows * sizeof workGrid_[0]);
+  std::memset(indexPlane_, 0, rows * sizeof indexPlane_[0]);
+  std::memset(tilePlane_, 0, rows * sizeof tilePlane_[0]);
+  // The preview's display rows are stored bottom-up, at the buffer's end.
+  std::memset(previewBitmap_.data(), 0, kBitmapHeaderSize);
+  const std::size_t previewBytes = rows * kPreviewRowBytes;
+  std::memset(previewBitmap_.data() + previewBitmap_.size() - previewBytes, 0, previewBytes);
+  std::memset(checkBitmap_.data(), 0, kBitmapHeaderSize);
 }
 
 void ImageConverter::Begin(const ConversionSettings& settings) {

@@ -46,13 +46,18 @@ struct ConverterPlanes;
 
 class ImageConverter {
  public:
-  ImageConverter() = default;
+  // Defined apart, so that `new ImageConverter()` (std::make_unique) runs it
+  // alone: a constructor defaulted here would have the whole object zeroed
+  // first, 8 MB written for nothing (see operator new).
+  ImageConverter();
   ImageConverter(const ImageConverter&) = delete;
   ImageConverter& operator=(const ImageConverter&) = delete;
 
-  // Converters on the heap take their memory in large pages where the
-  // system offers them, so that making one (about 8 MB, all zeroed) costs a
-  // few page faults instead of two thousand.
+  // Converters, made on the heap, take their memory zeroed, in large pages
+  // where the system offers them. The large planes and tables below start
+  // zero from it, not from the constructor, so that making one (about 8 MB)
+  // touches none of them and a conversion pays only for the pages it uses:
+  // a few page faults instead of two thousand.
   static void* operator new(std::size_t size);
   static void operator delete(void* memory, std::size_t size);
 
@@ -116,27 +121,28 @@ class ImageConverter {
   int32_t pairThreshold_ = 0;
   PaletteSearchPasses searchPasses_;
 
-  // Planes cleared by every conversion.
-  WorkGrid workGrid_{};
-  IndexPlane indexPlane_{};
-  BitmapBuffer previewBitmap_{};  // bottom-up BGR pixels from byte 54
-  BitmapBuffer checkBitmap_{};    // header from the source
-  DotPlane tilePlane_{};          // 0, or 256 + the index the tile fill chose
+  // Planes cleared by every conversion. Here and below, a member without an
+  // initialiser starts zero as operator new hands it out.
+  WorkGrid workGrid_;
+  IndexPlane indexPlane_;
+  BitmapBuffer previewBitmap_;  // bottom-up BGR pixels from byte 54
+  BitmapBuffer checkBitmap_;    // header from the source
+  DotPlane tilePlane_;          // 0, or 256 + the index the tile fill chose
 
   // Tables rebuilt by the stages that own them.
-  DotPlane carryWeightPlane_{};  // 0..254, in 256ths
+  DotPlane carryWeightPlane_;  // 0..254, in 256ths
   Palette palette_{};
   Histogram histogram_{};
   // Built only when the distance measure changes; the measure it was last
   // built for, none before the first build.
-  DistanceTable distanceTable_{};
+  DistanceTable distanceTable_;
   std::optional<DistanceMeasure> distanceMeasure_;
   PatternTable patternTable_{};
   MixPairTable mixPairTable_{};
 
   // The stages' working space.
-  PaletteSearchSpace paletteSearchSpace_{};
-  TileFillSpace tileFillSpace_{};
+  PaletteSearchSpace paletteSearchSpace_;
+  TileFillSpace tileFillSpace_;
 };
 
 }  // namespace pixolo

@@ -4,7 +4,7 @@
 
 #include "engine/bitmap_header.h"
 #include "files/file_names.h"
-#include "files/whole_file.h"
+#include "files/file_reader.h"
 
 namespace pixolo {
 

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "files/whole_file.h"
+#include "files/file_reader.h"
 #include "files/program_folder.h"
 #include "import/import_module_abi.h"
 #include "import/picture_import.h"

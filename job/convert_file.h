@@ -12,7 +12,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "import/picture_import.h"
 #include "job/conversion_options.h"
 #include "job/file_list.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/planes.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 
 namespace pixolo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "outputs/bsave_page.h"
 
 namespace pixolo {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/image_converter.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 
 namespace pixolo {
 

@@ -79,8 +79,8 @@ self_test() {
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' RETURN
   mkdir -p "$tree"/{files,engine/reference,outputs,job,cli,ui}
-  printf '#include "files/whole_file.h"\n#include <cstdint>\n' > "$tree/files/fine.h"
-  printf '#include "files/whole_file.h"\n#include <sys/stat.h>\n' > "$tree/engine/reference/fine.cpp"
+  printf '#include "files/file_reader.h"\n#include <cstdint>\n' > "$tree/files/fine.h"
+  printf '#include "files/file_reader.h"\n#include <sys/stat.h>\n' > "$tree/engine/reference/fine.cpp"
   printf '#include <QDialog>\n#include "job/batch.h"\n#include "resources/app_icon.h"\n' > "$tree/ui/fine.cpp"
   printf '#include "main_dialog_test.moc"\n' > "$tree/ui/moc.cpp"
   if ! output=$(check_tree "$tree"); then
@@ -90,7 +90,7 @@ self_test() {
   printf '#include "engine/image_converter.h"\n' > "$tree/files/up.cpp"
   printf '  #  include <job/batch.h>\n' > "$tree/engine/up.h"
   printf '#include "outputs/page_image_writer.h"\n#include "cli/options.h"\n' > "$tree/job/sideways.cpp"
-  printf '#include "../files/whole_file.h"\n#include "local.h"\n' > "$tree/outputs/relative.cpp"
+  printf '#include "../files/file_reader.h"\n#include "local.h"\n' > "$tree/outputs/relative.cpp"
   printf '#include "tests/test_support.h"\n#include "engine/image_converter.h"\n' > "$tree/cli/test.cpp"
   if output=$(check_tree "$tree"); then
     echo "self-test: a tree with faults passed"; return 1
@@ -99,7 +99,7 @@ self_test() {
     "files/up.cpp:1: includes engine/image_converter.h, but files/ may include only files, text"
     "engine/up.h:1: includes job/batch.h, but engine/ may include only engine, files, text"
     "job/sideways.cpp:2: includes cli/options.h, but job/ may include only job, outputs, engine, files, import, i18n, text"
-    "outputs/relative.cpp:1: includes \"../files/whole_file.h\", which is not named from the source root"
+    "outputs/relative.cpp:1: includes \"../files/file_reader.h\", which is not named from the source root"
     "outputs/relative.cpp:2: includes \"local.h\", which is not named from the source root"
     "cli/test.cpp:1: includes tests/test_support.h, but cli/ may include only cli, job, i18n, text"
     "cli/test.cpp:2: includes engine/image_converter.h, but cli/ may include only cli, job, i18n, text"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/image_converter.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "tests/test_support.h"
 #include "tests/support/write_output.h"
 

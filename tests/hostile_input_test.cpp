@@ -1,7 +1,7 @@
 // Source files that people find anywhere: huge sparse files, pipes with a
 // bitmap's name, files that change while they are read, unusual names and
 // links. (Folders, devices and broken links in a source's place are in
-// whole_file_test.cpp.)
+// file_reader_test.cpp.)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "engine/image_converter.h"
+#include "files/file_reader.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "tests/test_support.h"
 
 namespace pixolo {

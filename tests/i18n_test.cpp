@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/image_converter.h"
-#include "files/whole_file.h"
+#include "files/file_error.h"
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
 #include "i18n/plural_forms.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/image_converter.h"
+#include "files/file_error.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
 #include "tests/test_support.h"
 #include "tests/support/write_output.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine/image_converter.h"
 #include "engine/tile_fill.h"
+#include "files/file_error.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
 #include "tests/test_support.h"
 
 namespace pixolo {

@@ -16,7 +16,7 @@
 #include "engine/image_converter.h"
 #include "files/file_error.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "tests/support/bitmap_file.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/stage_planes.h"

@@ -17,7 +17,7 @@
 
 #include "engine/image_converter.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "outputs/check_bitmap_writer.h"
 #include "outputs/page_image_writer.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -24,8 +24,8 @@
 #include "engine/bitmap_header.h"
 #include "engine/planes.h"
 #include "engine/source_loader.h"
+#include "files/file_error.h"
 #include "files/scratch_pool.h"
-#include "files/whole_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

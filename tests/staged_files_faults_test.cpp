@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 #include "tests/test_support.h"
 
 namespace pixolo {

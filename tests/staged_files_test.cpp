@@ -1,4 +1,4 @@
-#include "files/whole_file.h"
+#include "files/staged_files.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_pool.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -18,82 +17,12 @@ namespace {
 
 using test::NamesIn;
 
-class WholeFileTest : public ::testing::Test {
+class StagedFilesTest : public ::testing::Test {
  protected:
   test::TempDir dir;
-  ScratchPool pool;
 };
 
-TEST_F(WholeFileTest, ReadsTheWholeFileIntoOnePoolBlock) {
-  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 250};
-  test::WriteBytes(dir.File("data.bin"), bytes);
-  const ReadResult result = ReadWholeFile(pool, dir.File("data.bin"), 0);
-  ASSERT_EQ(result.error, FileError::kNone);
-  ASSERT_EQ(result.length, 6);
-  EXPECT_EQ(std::vector<uint8_t>(result.block, result.block + 6), bytes);
-  EXPECT_EQ(pool.count(), 1);
-}
-
-TEST_F(WholeFileTest, SlackBytesAfterTheDataAreZero) {
-  test::WriteBytes(dir.File("data.bin"), {9, 9});
-  const ReadResult result = ReadWholeFile(pool, dir.File("data.bin"), 3);
-  ASSERT_EQ(result.error, FileError::kNone);
-  EXPECT_EQ(result.length, 2);
-  EXPECT_EQ(std::vector<uint8_t>(result.block, result.block + 5),
-            (std::vector<uint8_t>{9, 9, 0, 0, 0}));
-}
-
-TEST_F(WholeFileTest, EmptyFileWithSlackGivesABlockOfZeros) {
-  test::WriteBytes(dir.File("empty.bin"), {});
-  const ReadResult result = ReadWholeFile(pool, dir.File("empty.bin"), 4);
-  ASSERT_EQ(result.error, FileError::kNone);
-  EXPECT_EQ(result.length, 0);
-  EXPECT_EQ(std::vector<uint8_t>(result.block, result.block + 4),
-            (std::vector<uint8_t>(4, 0)));
-}
-
-TEST_F(WholeFileTest, EmptyFileWithoutSlackEmptiesThePool) {
-  test::WriteBytes(dir.File("other.bin"), {1});
-  test::WriteBytes(dir.File("empty.bin"), {});
-  ASSERT_EQ(ReadWholeFile(pool, dir.File("other.bin"), 0).error, FileError::kNone);
-  ASSERT_EQ(pool.count(), 1);
-  EXPECT_EQ(ReadWholeFile(pool, dir.File("empty.bin"), 0).error, FileError::kNoMemory);
-  EXPECT_EQ(pool.count(), 0);
-}
-
-TEST_F(WholeFileTest, OpenFailuresTellAMissingFileFromTheRest) {
-  namespace fs = std::filesystem;
-  fs::create_directory(dir.path() / "folder.bmp");
-  test::WriteBytes(dir.File("plain"), {1});
-  fs::create_symlink("/dev/zero", dir.path() / "zero.bmp");
-  fs::create_symlink(dir.path() / "gone.bmp", dir.path() / "dangling.bmp");
-  fs::create_symlink("loop2.bmp", dir.path() / "loop1.bmp");
-  fs::create_symlink("loop1.bmp", dir.path() / "loop2.bmp");
-  const struct {
-    std::string path;
-    FileError error;
-  } cases[] = {
-      {dir.File("missing.bmp"), FileError::kNotFound},
-      {dir.File("dangling.bmp"), FileError::kNotFound},       // a link to nothing
-      {dir.File("no-folder/pic.bmp"), FileError::kCannotOpen},
-      {dir.File("plain/pic.bmp"), FileError::kCannotOpen},   // a file on the way
-      {dir.File("folder.bmp"), FileError::kCannotOpen},      // a directory as the file
-      {dir.File("zero.bmp"), FileError::kCannotOpen},        // a device: only files are read
-      {dir.File("loop1.bmp"), FileError::kCannotOpen},       // links in a circle
-      {"", FileError::kCannotOpen},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ReadWholeFile(pool, c.path, 0).error, c.error) << c.path;
-  }
-  EXPECT_EQ(pool.count(), 0) << "no block is taken when the open fails";
-}
-
-TEST_F(WholeFileTest, RelativeNameOfAMissingFileInTheCurrentFolderIsNotFound) {
-  EXPECT_EQ(ReadWholeFile(pool, "pixolo-no-such-file-here.bmp", 0).error,
-            FileError::kNotFound);
-}
-
-TEST_F(WholeFileTest, WritingReplacesALongerFileWithExactlyTheNewBytes) {
+TEST_F(StagedFilesTest, WritingReplacesALongerFileWithExactlyTheNewBytes) {
   const std::string path = dir.File("out.S60");
   test::WriteBytes(path, std::vector<uint8_t>(1000, 7));
   const uint8_t bytes[] = {1, 2, 3};
@@ -101,20 +30,20 @@ TEST_F(WholeFileTest, WritingReplacesALongerFileWithExactlyTheNewBytes) {
   EXPECT_EQ(test::ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST_F(WholeFileTest, WritingNothingLeavesAnEmptyFile) {
+TEST_F(StagedFilesTest, WritingNothingLeavesAnEmptyFile) {
   const std::string path = dir.File("empty.out");
   ASSERT_EQ(WriteWholeFile(path, nullptr, 0).error, FileError::kNone);
   EXPECT_TRUE(test::ReadBytes(path).empty());
 }
 
-TEST_F(WholeFileTest, WritingLeavesNoTemporaryFileBehind) {
+TEST_F(StagedFilesTest, WritingLeavesNoTemporaryFileBehind) {
   const uint8_t bytes[] = {42};
   ASSERT_EQ(WriteWholeFile(dir.File("a.S60"), bytes, 1).error, FileError::kNone);
   ASSERT_EQ(WriteWholeFile(dir.File("a.S60"), bytes, 1).error, FileError::kNone);
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.S60"});
 }
 
-TEST_F(WholeFileTest, ReplacedFileKeepsItsPermissions) {
+TEST_F(StagedFilesTest, ReplacedFileKeepsItsPermissions) {
   const std::string path = dir.File("keep.S60");
   test::WriteBytes(path, std::vector<uint8_t>(5000, 7));
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -126,7 +55,7 @@ TEST_F(WholeFileTest, ReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(WholeFileTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
+TEST_F(StagedFilesTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
   test::WriteBytes(dir.File("a.S60"), {9, 9});
   const uint8_t one[] = {1};
   const uint8_t two[] = {2, 2};
@@ -147,7 +76,7 @@ TEST_F(WholeFileTest, StagedFilesAppearOnlyWhenCommittedAndInOrder) {
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.S60", "b.S61"}));
 }
 
-TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
+TEST_F(StagedFilesTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
   test::WriteBytes(dir.File("a.S60"), {9});
   const uint8_t bytes[] = {1};
   {
@@ -175,7 +104,7 @@ TEST_F(WholeFileTest, StagedFilesThatAreNotCommittedLeaveNoTrace) {
 // A rename that fails part way through the set: the targets already
 // replaced get their earlier files back (a symbolic link the link again), a
 // new one goes again, and no temporary or kept earlier file is left.
-TEST_F(WholeFileTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
+TEST_F(StagedFilesTest, CommitThatFailsPartWayPutsEveryEarlierFileBack) {
   const uint8_t bytes[] = {5};
   struct Case {
     const char* name;
