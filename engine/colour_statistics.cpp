@@ -36,16 +36,26 @@ DistanceMeasure DistanceMeasureOf(PaletteMode mode) {
 }
 
 void BuildDistanceTable(DistanceMeasure measure, DistanceTable& distanceTable) {
+  // A channel's part of a distance depends on its two levels alone: each
+  // row is the sum of three rows of this small table, eight entries at a
+  // time.
+  int32_t part[8][8];
+  for (int32_t a = 0; a < 8; ++a) {
+    for (int32_t b = 0; b < 8; ++b) {
+      const int32_t d = a - b;
+      part[a][b] = measure == DistanceMeasure::kLevelSteps ? std::abs(d) : d * d * d * d;
+    }
+  }
   for (int32_t i = 0; i < kCubeColours; ++i) {
-    const int32_t ri = i >> 6, gi = (i >> 3) & 7, bi = i & 7;
-    for (int32_t j = 0; j < kCubeColours; ++j) {
-      const int32_t dr = ri - (j >> 6);
-      const int32_t dg = gi - ((j >> 3) & 7);
-      const int32_t db = bi - (j & 7);
-      if (measure == DistanceMeasure::kLevelSteps) {
-        distanceTable[i][j] = std::abs(dr) + std::abs(dg) + std::abs(db);
-      } else {
-        distanceTable[i][j] = dr * dr * dr * dr + dg * dg * dg * dg + db * db * db * db;
+    const int32_t* red = part[i >> 6];
+    const int32_t* green = part[(i >> 3) & 7];
+    const int32_t* blue = part[i & 7];
+    int32_t* row = distanceTable[i];
+    for (int32_t r = 0; r < 8; ++r) {
+      for (int32_t g = 0; g < 8; ++g) {
+        const int32_t base = red[r] + green[g];
+        int32_t* out = row + r * 64 + g * 8;
+        for (int32_t b = 0; b < 8; ++b) out[b] = base + blue[b];
       }
     }
   }
