@@ -24,6 +24,7 @@
 #include "engine/palette_search.h"
 #include "engine/pattern_table.h"
 #include "engine/reference/local_contrast.h"
+#include "engine/reference/distance_table.h"
 #include "engine/reference/mix_pair_table.h"
 #include "engine/reference/pair_quantiser.h"
 #include "engine/reference/palette_search.h"
@@ -201,6 +202,7 @@ enum class Stage {
   kMeasureContrast,
   kBuildPatternTable,
   kBuildColourStatistics,
+  kBuildDistanceTable,
   kBuildMixPairTable,
   kFillTiles,
   kQuantisePairs,
@@ -229,6 +231,13 @@ void RunStage(Stage stage, bool plain, test::StagePlanes& p, ScratchPool& pool, 
       break;
     case Stage::kBuildPatternTable: BuildPatternTable(s.interlace, p.patternTable); break;
     case Stage::kBuildColourStatistics: BuildHistogram(p.workGrid, p.size, s.paletteMode, p.histogram); break;
+    case Stage::kBuildDistanceTable:
+      if (plain) {
+        reference::BuildDistanceTable(DistanceMeasureOf(s.paletteMode), p.distanceTable);
+      } else {
+        BuildDistanceTable(DistanceMeasureOf(s.paletteMode), p.distanceTable);
+      }
+      break;
     case Stage::kBuildMixPairTable:
       if (plain) {
         reference::BuildMixPairTable(p.palette, s.colourCount, p.mixPairTable);
@@ -272,6 +281,8 @@ bool SameResult(Stage stage, const test::StagePlanes& fast, const test::StagePla
     case Stage::kMeasureContrast:
       return std::memcmp(fast.workGrid, plain.workGrid, sizeof fast.workGrid) == 0 &&
              std::memcmp(fast.carryWeightPlane, plain.carryWeightPlane, sizeof fast.carryWeightPlane) == 0;
+    case Stage::kBuildDistanceTable:
+      return std::memcmp(fast.distanceTable, plain.distanceTable, sizeof fast.distanceTable) == 0;
     case Stage::kBuildMixPairTable:
       return std::memcmp(fast.mixPairTable, plain.mixPairTable, sizeof fast.mixPairTable) == 0;
     case Stage::kFillTiles: return std::memcmp(fast.tilePlane, plain.tilePlane, sizeof fast.tilePlane) == 0;
@@ -310,6 +321,15 @@ BENCHMARK_CAPTURE(BM_Stage, BuildPatternTable, Stage::kBuildPatternTable, AllOpt
 BENCHMARK_CAPTURE(BM_Stage, BuildColourStatistics, Stage::kBuildColourStatistics, Default())
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, BuildColourStatistics_B, Stage::kBuildColourStatistics, SixteenColoursB())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Stage, BuildDistanceTable, Stage::kBuildDistanceTable, Default())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, BuildDistanceTable, Stage::kBuildDistanceTable, Default())
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Stage, BuildDistanceTable_D, Stage::kBuildDistanceTable, AllOptionsOnWith(4, PaletteMode::kD))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainStage, BuildDistanceTable_D, Stage::kBuildDistanceTable,
+                  AllOptionsOnWith(4, PaletteMode::kD))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Stage, BuildMixPairTable, Stage::kBuildMixPairTable, AllOptionsOn())
     ->Unit(benchmark::kMicrosecond);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
+#include "engine/reference/distance_table.h"
 #include "tests/test_support.h"
 
 namespace pixolo {
@@ -172,6 +174,19 @@ TEST_F(ColourStatisticsTest, DistanceTableIsSymmetricWithAZeroDiagonal) {
       }
     }
     EXPECT_EQ(largest, mode == kModeD ? 21 : 7203);
+  }
+}
+
+// The table built from each channel's parts equals the one summed pair by
+// pair, for both measures.
+TEST(DistanceTableTest, EqualsThePlainForm) {
+  for (const DistanceMeasure measure : {DistanceMeasure::kFourthPowers, DistanceMeasure::kLevelSteps}) {
+    auto fast = std::make_unique<test::StagePlanes>();
+    auto plain = std::make_unique<test::StagePlanes>();
+    BuildDistanceTable(measure, fast->distanceTable);
+    reference::BuildDistanceTable(measure, plain->distanceTable);
+    EXPECT_EQ(std::memcmp(fast->distanceTable, plain->distanceTable, sizeof(DistanceTable)), 0)
+        << static_cast<int>(measure);
   }
 }
 
