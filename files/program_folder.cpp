@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "files/file_names.h"
+
 namespace pixolo {
 
 std::string ProgramFolder() {
@@ -9,8 +11,7 @@ std::string ProgramFolder() {
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
   path.resize(static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  return FolderOf(path);
 }
 
 }  // namespace pixolo
