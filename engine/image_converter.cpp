@@ -9,6 +9,7 @@
 #include "engine/mix_pair_table.h"
 #include "engine/pair_quantiser.h"
 #include "engine/pattern_table.h"
+#include "engine/screen_placement.h"
 #include "engine/source_loader.h"
 
 #if defined(__linux__)
@@ -62,17 +63,20 @@ ImageConverter::ImageConverter() = default;
 void ImageConverter::ClearPlanes() {
   // Only what the last picture wrote is cleared: the stages write within
   // its first rows (twice as many display rows without interlace, for the
-  // index plane and the preview), and the loader only the bitmaps' headers
-  // beyond the work grid. A converter that has converted nothing yet, or
-  // whose last picture was refused before any plane was written, is clear.
+  // index plane and the preview, which hold it below its placement's top),
+  // and the loader only the bitmaps' headers beyond the work grid. A
+  // converter that has converted nothing yet, or whose last picture was
+  // refused before any plane was written, is clear.
   if (size_.height <= 0) return;
   const std::size_t rows = static_cast<std::size_t>(std::min(2 * size_.height, kPlaneHeight));
+  const std::size_t screenRows =
+      static_cast<std::size_t>(std::min(2 * (placement_.top + size_.height), kPlaneHeight));
   std::memset(workGrid_, 0, rows * sizeof workGrid_[0]);
-  std::memset(indexPlane_, 0, rows * sizeof indexPlane_[0]);
+  std::memset(indexPlane_, 0, screenRows * sizeof indexPlane_[0]);
   std::memset(tilePlane_, 0, rows * sizeof tilePlane_[0]);
   // The preview's display rows are stored bottom-up, at the buffer's end.
   std::memset(previewBitmap_.data(), 0, kBitmapHeaderSize);
-  const std::size_t previewBytes = rows * kPreviewRowBytes;
+  const std::size_t previewBytes = screenRows * kPreviewRowBytes;
   std::memset(previewBitmap_.data() + previewBitmap_.size() - previewBytes, 0, previewBytes);
   std::memset(checkBitmap_.data(), 0, kBitmapHeaderSize);
 }
@@ -80,17 +84,23 @@ void ImageConverter::ClearPlanes() {
 void ImageConverter::Begin(const ConversionSettings& settings) {
   ClearPlanes();
   size_ = {};
+  placement_ = {};
   settings_ = settings;
   pairThreshold_ = PairThresholdFor(settings.colourCount);
 }
 
 ConversionResult ImageConverter::Convert(const SourceFile& source,
-                                         const ConversionSettings& settings) {
+                                         const ConversionSettings& settings,
+                                         std::optional<ScreenPlacement> placement) {
   Begin(settings);
   if (!source.refusal.ok()) return source.refusal;
   const ConversionResult loaded = UnpackSource(source.bytes, source.length, settings_.interlace,
                                                size_, workGrid_, previewBitmap_, checkBitmap_);
   if (loaded.ok()) RunStages();
+  if (loaded.ok() && placement) {
+    placement_ = PlaceOnScreen(*placement, size_, settings_.interlace, indexPlane_,
+                               previewBitmap_, checkBitmap_);
+  }
   return loaded;
 }
 

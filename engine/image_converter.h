@@ -65,8 +65,11 @@ class ImageConverter {
   // from a file or imported (which are not used after the call), or why
   // there are none. Only loading can fail: then the result says why, and
   // the work grid, the index plane, the tile plane and both bitmaps are left
-  // all zero.
-  ConversionResult Convert(const SourceFile& source, const ConversionSettings& settings);
+  // all zero. Without a `placement` the picture stands at the top left of
+  // the screen and the check bitmap has its size; with one it stands there
+  // (engine/screen_placement.h) and the check bitmap shows the whole screen.
+  ConversionResult Convert(const SourceFile& source, const ConversionSettings& settings,
+                           std::optional<ScreenPlacement> placement = std::nullopt);
   // The whole conversion of a file list entry: the path it names
   // (SourcePath), the extension rule and the read of the file into a block
   // of `pool` (ReadSource), then Convert above. The block stays in the pool
@@ -82,12 +85,17 @@ class ImageConverter {
   // Picture size as the loader accepted it; 0 after a refused file.
   int32_t width() const { return size_.width; }
   int32_t height() const { return size_.height; }
+  // Where the picture stands on the screen, in its own dots and lines: the
+  // source's placement kept on the screen; (0, 0) without one.
+  ScreenPlacement placement() const { return placement_; }
   const IndexPlane& indexPlane() const { return indexPlane_; }
   const Palette& palette() const { return palette_; }
-  // The preview: a bitmap file of 512 x 424 dots, the picture at its top left.
+  // The preview: a bitmap file of 512 x 424 dots, the picture at its
+  // placement, black around it. The index plane holds it there as well.
   const BitmapBuffer& previewBitmap() const { return previewBitmap_; }
   // The source's bitmap header with the data offset set to 54, as the loader
-  // left it; the pixel area is zero.
+  // left it, and for a placed picture the screen's size; the pixel area is
+  // zero.
   const BitmapBuffer& checkBitmap() const { return checkBitmap_; }
   // Passes run by the palette search's first and second (forced-white) search;
   // 0 when the second search did not run.
@@ -118,6 +126,7 @@ class ImageConverter {
 
   ConversionSettings settings_;
   PictureSize size_;
+  ScreenPlacement placement_;
   int32_t pairThreshold_ = 0;
   PaletteSearchPasses searchPasses_;
 

@@ -26,6 +26,15 @@ struct PictureSize {
   int32_t height = 0;
 };
 
+// Where a picture stands on the 512-dot screen: its left column and top line,
+// in the picture's own dots and lines (212 lines to the screen without
+// interlace, 424 with it).
+struct ScreenPlacement {
+  int32_t left = 0;
+  int32_t top = 0;
+  friend constexpr bool operator==(const ScreenPlacement&, const ScreenPlacement&) = default;
+};
+
 struct PaletteEntry {
   std::array<int32_t, 3> levels{};  // red, green, blue, 0..7 (the V9938's 3-bit values)
   std::array<int32_t, 3> rgb8{};    // level * 255 / 7 for each channel

@@ -21,6 +21,28 @@ struct FittedSize {
 // the width); kFill: the whole screen. Never below 8 x 8.
 FittedSize FitToScreen(int64_t width, int64_t height, ResizeMode mode, bool interlace);
 
+// The left column and the top line of a picture on the screen, in its own
+// dots and lines.
+struct FittedPlacement {
+  int32_t left = 0;
+  int32_t top = 0;
+  friend constexpr bool operator==(const FittedPlacement&, const FittedPlacement&) = default;
+};
+
+// Where a fitted picture of `size` stands on the screen: centred, its left
+// column rounded down to a whole byte of `dotsPerByte` dots of the page
+// images, and its top line rounded down to a whole line; interlaced, to an
+// even line, so that the picture's even lines stay on the even page (.S60)
+// and its odd lines on the odd one, as at the top left: each page is then the
+// top-left picture's page moved down and right. A picture that covers the
+// screen stands at (0, 0).
+FittedPlacement CentredPlacement(FittedSize size, bool interlace, int32_t dotsPerByte);
+
+// CentredPlacement for an imported picture, of the size its bitmap file's
+// header gives.
+FittedPlacement CentredPlacement(const ImportedBitmap& picture, bool interlace,
+                                 int32_t dotsPerByte);
+
 // A part of a picture, in whole pixels.
 struct PixelRect {
   int64_t x = 0;

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "import/fitted_geometry.h"
+#include "outputs/page_image_writer.h"
+
 namespace pixolo::job {
 
 FileConverter::FileConverter(ImportBudget* sharedBudget)
@@ -29,9 +32,12 @@ FileReport FileConverter::ConvertPath(std::string_view path, const ConversionOpt
     converter.Refuse(options.settings);
     return report;
   }
+  // Centred on a whole byte of both kinds of page image the screen writes.
+  const FittedPlacement centred =
+      CentredPlacement(imported, options.settings.interlace, kPageImageDotsPerByte);
   report.conversion = converter.Convert(
       SourceFile{{}, imported.file.data(), static_cast<int32_t>(imported.file.size())},
-      options.settings);
+      options.settings, ScreenPlacement{centred.left, centred.top});
   return report;
 }
 

@@ -7,6 +7,9 @@
 namespace pixolo {
 
 inline constexpr int kPageImageSize = 30351;
+// A byte of a GRAPHIC 5 page holds 4 dots, 2 bits each: two whole bytes of a
+// GRAPHIC 6 page (4 bits a dot).
+inline constexpr int kPageImageDotsPerByte = 4;
 
 // base + ".S60" and, when interlaced, base + ".S61", made from the
 // IndexPlane and the first four palette entries. Both pages are built before

@@ -92,11 +92,12 @@ TEST(ConvertProgramResize, NamesTheOutputsOfAnImportedPicture) {
             "art.png -> art.S60 art.S61 TEST_art.bmp\n"
             "終了しました\n");
   EXPECT_EQ(ReadBytes(dir.File("photo.S60")).size(), 30351u);
-  // The check bitmap describes the fitted picture: 640 x 480 fills 512 x 384.
+  // The check bitmap shows the whole screen, which the fitted picture
+  // (640 x 480 fits 512 x 384) stands in the middle of.
   const Bytes check = ReadBytes(dir.File("TEST_photo.bmp"));
   ASSERT_GE(check.size(), 54u);
   EXPECT_EQ(test::GetUint32(check, 18), 512u);
-  EXPECT_EQ(test::GetUint32(check, 22), 384u);
+  EXPECT_EQ(test::GetUint32(check, 22), 424u);
 
   const RunResult filled = RunConvert(dir, {"--resize=fill", "--interlace=off", "-o", ".", "photo.jpeg"});
   EXPECT_EQ(filled.status, 0) << filled.err;

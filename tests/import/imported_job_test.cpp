@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "import/fitted_geometry.h"
 #include "import/picture_decoder.h"
 #include "job/convert_file.h"
 #include "job/messages.h"
@@ -70,7 +71,7 @@ class ImportedJobTest : public ::testing::Test {
 };
 
 // The job's outputs equal the writers' outputs for the bitmap that the
-// import makes of the same file in this process.
+// import makes of the same file in this process, centred.
 TEST_F(ImportedJobTest, WritesTheConvertedImportUnderThePictureName) {
   const Bytes jpeg = test::EncodeWithQt(test::QuadrantPicture(640, 480, kColours), "jpeg", 90);
   test::WriteBytes(dir.File("photo.jpeg"), jpeg);
@@ -87,10 +88,11 @@ TEST_F(ImportedJobTest, WritesTheConvertedImportUnderThePictureName) {
 
       const ImportedBitmap imported = DecodeAndFitPicture(jpeg.data(), jpeg.size(), mode, interlace);
       ASSERT_TRUE(imported.ok());
+      const FittedPlacement centred = CentredPlacement(imported, interlace, kPageImageDotsPerByte);
       ASSERT_TRUE(converter.results()
                       .Convert(SourceFile{{}, imported.file.data(),
                                           static_cast<int32_t>(imported.file.size())},
-                               conversion.settings)
+                               conversion.settings, ScreenPlacement{centred.left, centred.top})
                       .ok());
       const std::string base = dir.File("by-hand");
       ASSERT_TRUE(test::WriteOutput(kPageImageWriter, converter.results(), base).ok());

@@ -85,9 +85,11 @@ bool PreviewIsBlack(MainDialog& dialog) {
   return std::all_of(bitmap.begin(), bitmap.end(), [](uint8_t b) { return b == 0; });
 }
 
-QColor PreviewTopLeft(MainDialog& dialog) {
+QColor PreviewTopLeft(MainDialog& dialog) { return PreviewAt(dialog, 0, 0); }
+
+QColor PreviewAt(MainDialog& dialog, int x, int row) {
   const uint8_t* dot = dialog.converter().results().previewBitmap().data() + pixolo::kBitmapHeaderSize +
-                       (pixolo::kPlaneHeight - 1) * pixolo::kPreviewRowBytes;
+                       (pixolo::kPlaneHeight - 1 - row) * pixolo::kPreviewRowBytes + 3 * x;
   return QColor(dot[2], dot[1], dot[0]);
 }
 

@@ -88,6 +88,8 @@ uint32_t PreviewFileSizeField(MainDialog& dialog);
 bool PreviewIsBlack(MainDialog& dialog);
 // The top-left dot of the preview picture, which is stored last.
 QColor PreviewTopLeft(MainDialog& dialog);
+// The preview's dot in column `x` of display row `row` (0 at the top).
+QColor PreviewAt(MainDialog& dialog, int x, int row);
 
 // The colour at a point of a grabbed window, given in the window's own
 // (logical) pixels, whatever the screen's scale.

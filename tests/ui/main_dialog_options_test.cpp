@@ -13,6 +13,7 @@
 
 using pixolo::test::At;
 using pixolo::test::MessageBoxAnswerer;
+using pixolo::test::PreviewAt;
 using pixolo::test::PreviewIsBlack;
 using pixolo::test::PreviewTopLeft;
 
@@ -20,8 +21,8 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
   Q_OBJECT
 
  private slots:
-  // 収める brings a PNG to the screen in the preview, 埋める fills it, and
-  // しない refuses it with the bitmap-only message as ever.
+  // 収める brings a PNG to the screen in the preview, centred, 埋める fills
+  // it, and しない refuses it with the bitmap-only message as ever.
   void fitPreviewsAPicture() {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(255, 0, 0));
@@ -34,11 +35,19 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
     QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kFit);
     QCOMPARE(dialog_->converter().results().width(), 512);
     QCOMPARE(dialog_->converter().results().height(), 384);
-    QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
+    // 20 black rows above the picture and 20 below it, whatever the interlace.
+    const auto centred = [this] {
+      QCOMPARE(PreviewAt(*dialog_, 0, 19), QColor(0, 0, 0));
+      QCOMPARE(PreviewAt(*dialog_, 0, 20), QColor(255, 0, 0));
+      QCOMPARE(PreviewAt(*dialog_, 511, 403), QColor(255, 0, 0));
+      QCOMPARE(PreviewAt(*dialog_, 511, 404), QColor(0, 0, 0));
+    };
+    centred();
     QCOMPARE(dialog_->converter().pool().count(), 0);
     // Without interlace the lines are half as many.
     Click(1005);
     QCOMPARE(dialog_->converter().results().height(), 192);
+    centred();
     Click(1004);
 
     Click(1023);
