@@ -79,6 +79,45 @@ INSTANTIATE_TEST_SUITE_P(
                     PartCase{128, 53, ResizeMode::kFill, {32, 0, 64, 53}},
                     PartCase{1, 1000, ResizeMode::kFill, {0, 499, 1, 1}}));
 
+struct PlacementCase {
+  FittedSize size;
+  int32_t interlace;
+  int32_t dotsPerByte;
+  FittedPlacement placement;
+};
+
+class CentredPlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CentredPlacementTest, CentresOnAWholeByteAndLine) {
+  const PlacementCase& c = GetParam();
+  EXPECT_EQ(CentredPlacement(c.size, c.interlace, c.dotsPerByte), c.placement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, CentredPlacementTest,
+    testing::Values(
+        // 16:9 and 2:1: the width fills the screen, the lines are centred.
+        PlacementCase{{512, 288}, 1, 4, {0, 68}},
+        PlacementCase{{512, 144}, 0, 4, {0, 34}},
+        PlacementCase{{512, 256}, 1, 4, {0, 84}},
+        PlacementCase{{512, 128}, 0, 4, {0, 42}},
+        // Portraits: 150 dots each side, rounded down to a whole byte of 4
+        // dots (148) or of 2 (150).
+        PlacementCase{{212, 424}, 1, 4, {148, 0}},
+        PlacementCase{{212, 424}, 1, 2, {150, 0}},
+        PlacementCase{{316, 421}, 1, 4, {96, 0}},
+        PlacementCase{{508, 200}, 0, 4, {0, 6}},
+        PlacementCase{{508, 200}, 0, 2, {2, 6}},
+        // An odd number of lines to spare: rounded down to a whole line,
+        // interlaced to an even one; without interlace any line will do.
+        PlacementCase{{512, 171}, 1, 4, {0, 126}},
+        PlacementCase{{512, 414}, 1, 4, {0, 4}},
+        PlacementCase{{512, 202}, 0, 4, {0, 5}},
+        PlacementCase{{40, 200}, 0, 4, {236, 6}},
+        // A picture that covers the screen, as every filled one does.
+        PlacementCase{{512, 424}, 1, 4, {0, 0}},
+        PlacementCase{{512, 212}, 0, 4, {0, 0}}));
+
 TEST(ImportedOutputBaseTest, DropsTheExtensionOfTheName) {
   const struct {
     const char* path;
