@@ -55,18 +55,22 @@ class EmulatorFailure(Failure):
 
 
 class Case:
-    def __init__(self, name, mode, colours, interlace, width, height, options=()):
+    def __init__(self, name, mode, colours, interlace, width, height, options=(), centred=None):
         self.name = name
         self.mode = mode  # 5: GRAPHIC 5 (.S60/.S61), 6: GRAPHIC 6 (.S70/.S71)
         self.colours = colours
         self.interlace = interlace
         self.width = width
-        self.height = height  # source lines: up to 424 interlaced, 212 otherwise
+        self.height = height  # source lines: up to 424 interlaced, 212 otherwise, unless fitted
         self.options = list(options)
+        # Fitted pictures: (dot, display row) of the picture's top-left
+        # corner on the 512 x 424 display.
+        self.centred = centred
 
     @property
     def stem(self):
-        return "g%d_%d%s" % (self.mode, self.colours, "i" if self.interlace else "")
+        return "g%d_%d%s%s" % (self.mode, self.colours, "i" if self.interlace else "",
+                               "_fit" if self.centred else "")
 
     @property
     def extensions(self):
@@ -86,6 +90,13 @@ CASES = [
     Case("GRAPHIC 6 from .S70 alone, 5 colours", 6, 5, False, 320, 200),
     Case("GRAPHIC 6 from .S70 + .S71, 5 colours", 6, 5, True, 400, 300,
          ["--intermediate", "yes"]),
+    # Fitted pictures, centred: a 2:1 picture becomes 512 x 256 with 84 lines
+    # above it; a portrait not interlaced 212 x 212 lines, 148 dots (150
+    # rounded down to a whole byte) to its left.
+    Case("GRAPHIC 5 from .S60 + .S61, 2:1 picture fitted and centred", 5, 4, True, 600, 300,
+         ["--resize", "fit"], centred=(0, 84)),
+    Case("GRAPHIC 6 from .S70 alone, portrait fitted and centred", 6, 16, False, 300, 600,
+         ["--resize", "fit", "--tiles", "yes"], centred=(148, 0)),
 ]
 
 
@@ -469,6 +480,21 @@ def convert(case, convert_path, work, pictures):
     return files, os.path.join(work, "TEST_" + case.stem + ".bmp")
 
 
+def check_centred(case, check):
+    """A fitted picture's check bitmap is the whole display, black down to the
+    picture's top row and left of its first dot, the picture from there on."""
+    left, top = case.centred
+    if len(check) != DISPLAY_ROWS or any(len(row) != 3 * DISPLAY_WIDTH for row in check):
+        raise Failure("the check bitmap is not the whole %d x %d display"
+                      % (DISPLAY_WIDTH, DISPLAY_ROWS))
+    black = bytes(3)
+    if any(row != bytes(len(row)) for row in check[:top]):
+        raise Failure("the check bitmap is not black above display row %d" % top)
+    row = check[top]
+    if row[:3 * left] != bytes(3 * left) or row[3 * left:3 * left + 3] == black:
+        raise Failure("the picture does not start at dot %d of display row %d" % (left, top))
+
+
 def compare(case, shot_path, check_path):
     """Returns the number of display dots whose colour differs, after saying
     which they are."""
@@ -477,6 +503,8 @@ def compare(case, shot_path, check_path):
         raise Failure("screenshot is %d x %d, not %d x %d" % (width, height, SHOT_WIDTH,
                                                                SHOT_HEIGHT))
     check = read_check_bitmap(check_path)
+    if case.centred:
+        check_centred(case, check)
     # Interlaced the check bitmap holds the picture's display rows; otherwise
     # every line of the picture twice, as the non-interlaced display shows
     # it. Outside the picture the dots are index 0, palette entry 0, which
