@@ -21,6 +21,9 @@
 //   QuantisePairs,
 //   RenderPreview          engine/pair_quantiser.h     -> index plane, preview pixels
 //
+// A picture given a place on the screen is then moved there (PlaceOnScreen,
+// engine/screen_placement.h); the stages themselves work at the top left.
+//
 // The plain forms of the stages that have fast ones are in engine/reference/.
 #pragma once
 
