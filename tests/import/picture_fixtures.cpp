@@ -469,7 +469,7 @@ Bytes MakeOneColourPng(int width, int height, PngPixel pixel) {
   Bytes header;
   PutBig32(header, static_cast<uint32_t>(width));
   PutBig32(header, static_cast<uint32_t>(height));
-  Append(header, {pixel.bitDepth, pixel.colourType, 0, 0, 0});
+  Append(header, {pixel.bitDepth, pixel.colourType, 0, 0, pixel.interlacedHeader ? 1 : 0});
   PutPngChunk(out, "IHDR", header);
   PutPngChunk(out, "IDAT", data);
   PutPngChunk(out, "IEND", {});

@@ -65,6 +65,9 @@ Bytes WithExifOrientation(const Bytes& jpeg, int orientation);
 struct PngPixel {
   int colourType = 0;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha
   int bitDepth = 8;    // 1, 2, 4, 8 or 16 (below 8 for grey only)
+  // Marked interlaced in its header only: its data stays that of a picture
+  // that is not, which only a picture refused from its header can have.
+  bool interlacedHeader = false;
 };
 
 // A one-colour PNG (every sample 0: black, and transparent where the
