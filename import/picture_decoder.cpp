@@ -22,6 +22,7 @@
 #include "import/area_resampler.h"
 #include "import/decoded_rows.h"
 #include "import/fitted_geometry.h"
+#include "import/library_decoders.h"
 #include "import/picture_format.h"
 #include "import/png_check.h"
 
@@ -236,6 +237,8 @@ class ReadFileDevice : public QIODevice {
 enum class Decoder {
   kQtReader,  // Qt's reader, into a whole picture
   kPngRows,   // libpng, a row at a time into the resampler
+  kWebpScaled,  // libwebp, scaled while decoded to SmallestDecodedSize
+  kTiffRows,    // libtiff, a row at a time into the resampler
 };
 
 // How a picture is to be decoded, and what that takes.
@@ -279,9 +282,12 @@ DecodePlan PlanDecode(QImageReader& reader, const ReadFile& read, PictureFormat 
     }
     stored = QSize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
     // A frame being composed beside the canvas; the WebP reader also keeps
-    // its own copy of the file.
+    // its own copy of the file. A still WebP is decoded by libwebp.
     pictures = 2;
-    if (format == PictureFormat::kWebp) held = static_cast<int64_t>(length);
+    if (format == PictureFormat::kWebp) {
+      held = static_cast<int64_t>(length);
+      if (IsStillWebp(read, length)) decoder = Decoder::kWebpScaled;
+    }
     if (!reader.canRead()) return Refused(ImportError::kUnreadable);
   } else {
     if (format == PictureFormat::kJpeg) {
@@ -302,8 +308,17 @@ DecodePlan PlanDecode(QImageReader& reader, const ReadFile& read, PictureFormat 
     output = ReaderOutputFormat(reader);
     turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     // The TIFF reader holds a strip of the file's rows, up to the picture's
-    // size.
-    if (format == PictureFormat::kTiff) pictures = 2;
+    // size; libtiff, decoding the plain ones itself, a row and what it
+    // reads ahead.
+    TiffStrips strips;
+    if (format == PictureFormat::kTiff) {
+      pictures = 2;
+      strips = ReadTiffStrips(read, length);
+      if (strips.streamed && !turned) {
+        decoder = Decoder::kTiffRows;
+        held = strips.rowBytes;
+      }
+    }
     // A PNG is decoded a row at a time, but for an interlaced one, whose
     // rows come in seven passes: Qt's reader decodes that whole, and libpng
     // holds a few rows while the picture is checked first.
@@ -340,9 +355,14 @@ DecodePlan PlanDecode(QImageReader& reader, const ReadFile& read, PictureFormat 
       pictures = 2;
     }
   }
+  if (decoder == Decoder::kWebpScaled) plan.decoded = SmallestDecodedSize(stored, mode, plan.fitted);
   const PixelRect shown = ShownPart(plan.decoded.width(), plan.decoded.height(), mode);
   if (decoder == Decoder::kPngRows) {
     plan.memoryBytes = PngStreamBytes(stored.width(), shown.width);
+  } else if (decoder == Decoder::kWebpScaled) {
+    plan.memoryBytes = held + WebpDecodeBytes(stored, plan.decoded);
+  } else if (decoder == Decoder::kTiffRows) {
+    plan.memoryBytes = TiffRowDecodeBytes(held, shown.width);
   } else {
     plan.memoryBytes = ImageBytes(plan.decoded, output) * pictures + held + ScalingBytes(shown.width, output);
   }
@@ -372,17 +392,33 @@ PictureFormat SniffFile(const ReadFile& read) {
   return SniffPictureFormat(head, got);
 }
 
-// Decodes the PNG of `plan` a row at a time into the fitted bitmap.
-ImportedBitmap DecodePngRows(const ReadFile& read, uint64_t length, const DecodePlan& plan,
-                             ResizeMode mode) {
-  PngColours colours;
-  if (!ReadPngColours(read, length, colours)) return Refusal(ImportError::kUnreadable);
+// Decodes the picture of `plan` with the format's own library, which hands
+// the rows of the shown part to the resampler as it decodes them.
+ImportedBitmap DecodeWithLibrary(const ReadFile& read, uint64_t length, const DecodePlan& plan,
+                                 ResizeMode mode) {
   ImportedBitmap result;
   result.file = EmptyBitmapFile(plan.fitted);
   const PixelRect shown = ShownPart(plan.decoded.width(), plan.decoded.height(), mode);
   AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
                           plan.fitted.width, plan.fitted.lines, result.file.data() + kBitmapHeaderBytes);
-  if (!StreamPngRows(read, length, shown, colours.space, resampler)) return Refusal(ImportError::kUnreadable);
+  bool decoded = false;
+  switch (plan.decoder) {
+    case Decoder::kPngRows: {
+      PngColours colours;
+      decoded = ReadPngColours(read, length, colours) &&
+                StreamPngRows(read, length, shown, colours.space, resampler);
+      break;
+    }
+    case Decoder::kWebpScaled:
+      decoded = DecodeWebp(read, length, plan.decoded, shown, resampler);
+      break;
+    case Decoder::kTiffRows:
+      decoded = DecodeTiffRows(read, length, shown, resampler);
+      break;
+    case Decoder::kQtReader:
+      break;
+  }
+  if (!decoded) return Refusal(ImportError::kUnreadable);
   return result;
 }
 
@@ -466,7 +502,7 @@ ImportedBitmap DecodeAndFitPicture(const ReadFile& read, uint64_t length, Resize
   const int64_t granted = memoryBytes >= 0 ? memoryBytes : kImportMemoryLimit - static_cast<int64_t>(length);
   if (plan.memoryBytes > granted) return Refusal(ImportError::kTooLarge);
   if (jpeg.scanBlocks > kJpegScanBlockLimit) return Refusal(ImportError::kTooLarge);
-  if (plan.decoder == Decoder::kPngRows) return DecodePngRows(read, length, plan, mode);
+  if (plan.decoder != Decoder::kQtReader) return DecodeWithLibrary(read, length, plan, mode);
 
   if (format == PictureFormat::kJpeg || format == PictureFormat::kWebp || format == PictureFormat::kTiff) {
     // Qt's reader reads the file as it goes; these decoders refuse a
