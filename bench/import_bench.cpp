@@ -10,7 +10,7 @@
 // (peak_MB), as the system counts them for the process. The 50-million-pixel
 // pictures take a minute to make: they are measured only when
 // PIXOLO_BENCH_50MP is set in the environment. PIXOLO_BENCH_CONVERT may name
-// another build's pixolo-convert to measure in its place.
+// another build's pixolo-convert, measured beside them as "other".
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -200,15 +200,18 @@ bool MeasureRun(const std::vector<std::string>& args, double& cpuSeconds, long& 
 
 // One whole run a time of `pixolo-convert --resize fit` or of
 // `vipsthumbnail -s 512x424` on the photo of `size` in `format`.
-void BM_WholeRunBesideVips(benchmark::State& state, PhotoSize size, std::string format, bool vips) {
+// The programs run side by side.
+enum class Runner { kPixolo, kVips, kOtherPixolo };
+
+void BM_WholeRunBesideVips(benchmark::State& state, PhotoSize size, std::string format, Runner runner) {
   const std::string file = Photographs().File(size, format);
   if (file.empty()) {
     state.SkipWithError("the photo could not be written");
     return;
   }
-  // PIXOLO_BENCH_CONVERT names another build's pixolo-convert, to compare.
-  const char* other = std::getenv("PIXOLO_BENCH_CONVERT");
-  const std::string convert = other != nullptr ? other : PIXOLO_CONVERT_PATH;
+  const bool vips = runner == Runner::kVips;
+  const std::string convert =
+      runner == Runner::kOtherPixolo ? std::getenv("PIXOLO_BENCH_CONVERT") : PIXOLO_CONVERT_PATH;
   const std::vector<std::string> args =
       vips ? std::vector<std::string>{"/usr/bin/vipsthumbnail", "-s", "512x424", file}
            : std::vector<std::string>{convert, "--resize", "fit", "--progress", "no", file};
@@ -234,10 +237,12 @@ const bool kWholeRunsRegistered = [] {
   for (const PhotoSize& size : kPhotoSizes) {
     if (size.megapixels > 12 && !large) continue;
     for (const char* format : {"jpg", "png", "webp", "tiff"}) {
-      for (const bool vips : {false, true}) {
+      for (const Runner runner : {Runner::kPixolo, Runner::kVips, Runner::kOtherPixolo}) {
+        if (runner == Runner::kOtherPixolo && std::getenv("PIXOLO_BENCH_CONVERT") == nullptr) continue;
         const std::string name = "BM_WholeRunBesideVips/" + std::string(format) + "_" +
-                                 std::to_string(size.megapixels) + "MP/" + (vips ? "vips" : "pixolo");
-        benchmark::RegisterBenchmark(name.c_str(), BM_WholeRunBesideVips, size, std::string(format), vips)
+                                 std::to_string(size.megapixels) + "MP/" +
+                                 (runner == Runner::kVips ? "vips" : runner == Runner::kPixolo ? "pixolo" : "other");
+        benchmark::RegisterBenchmark(name.c_str(), BM_WholeRunBesideVips, size, std::string(format), runner)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }
