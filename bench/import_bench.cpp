@@ -130,6 +130,9 @@ BENCHMARK(BM_ImageMagickResize)->Unit(benchmark::kMillisecond)->UseRealTime();
 // shading with a fine grain over it, as a camera's sensor gives, so that the
 // files compress as photos do.
 QImage GrainyPhoto(int width, int height) {
+  // Qt's readers refuse pictures over their default limit (128 MB); the
+  // import's own limit is set for the process here.
+  PrepareImageReaders();
   const std::vector<uint8_t> bitmap = test::MakePicture(test::PictureKind::kPhoto, width, height, 23);
   QImage photo = QImage::fromData(bitmap.data(), static_cast<int>(bitmap.size()), "BMP")
                      .convertToFormat(QImage::Format_RGB888);

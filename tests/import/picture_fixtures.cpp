@@ -133,13 +133,15 @@ void PutRunLengthRow(Bytes& out, const std::vector<uint8_t>& row, bool fourBit) 
 
 }  // namespace
 
-Bytes EncodeWithQt(const QImage& image, const char* format, int quality, bool progressive) {
+Bytes EncodeWithQt(const QImage& image, const char* format, int quality, bool progressive,
+                   int compression) {
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   writer.setQuality(quality);
   writer.setProgressiveScanWrite(progressive);
+  if (compression >= 0) writer.setCompression(compression);
   if (!writer.write(image)) return {};
   return Bytes(data.begin(), data.end());
 }
