@@ -167,9 +167,10 @@ bool ReadPngColours(const ReadFile& read, uint64_t length, PngColours& colours) 
       }
       const qsizetype start = png.size();
       png.resize(start + 12 + static_cast<qsizetype>(size));
-      if (read(at, reinterpret_cast<uint8_t*>(png.data() + start), 12 + std::size_t{size}) != 12 + std::size_t{size}) {
-        return false;
-      }
+      auto* chunk = reinterpret_cast<uint8_t*>(png.data() + start);
+      if (read(at, chunk, 12 + std::size_t{size}) != 12 + std::size_t{size}) return false;
+      // A damaged chunk refuses the file (StreamPngRows finds it too).
+      if (crc32(crc32(0, nullptr, 0), chunk + 4, size + 4) != ReadBig32(chunk + 8 + size)) return false;
     }
     at += 12 + uint64_t{size};
   }
