@@ -84,6 +84,13 @@ void RgbaRowFeeder::FlushStrip(int rows) {
 void RgbaRowFeeder::Emit(const uint16_t* rgba) {
   for (int32_t i = 0; i < width_; ++i) {
     const uint32_t alpha = rgba[4 * i + 3];
+    // What most pixels are: opaque, kept as they are (OverBlack's result).
+    if (alpha == 65535) {
+      rgb_[3 * i] = rgba[4 * i];
+      rgb_[3 * i + 1] = rgba[4 * i + 1];
+      rgb_[3 * i + 2] = rgba[4 * i + 2];
+      continue;
+    }
     rgb_[3 * i] = OverBlack(rgba[4 * i], alpha);
     rgb_[3 * i + 1] = OverBlack(rgba[4 * i + 1], alpha);
     rgb_[3 * i + 2] = OverBlack(rgba[4 * i + 2], alpha);

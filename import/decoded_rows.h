@@ -49,6 +49,12 @@ class RgbaRowFeeder {
   // Hands over what is left of the last strip.
   void Finish();
 
+  // Where an opaque row may go instead, as width * 3 values of red, green
+  // and blue, when the picture needs no colour transform; nullptr when it
+  // does. Handed over by OpaqueRowDone.
+  uint16_t* OpaqueRow() { return convert_ ? nullptr : rgb_.data(); }
+  void OpaqueRowDone() { resampler_.AddRow(rgb_.data()); }
+
  private:
   void Emit(const uint16_t* rgba);
   void FlushStrip(int rows);

@@ -217,15 +217,15 @@ bool DecodeTiffRows(const ReadFile& read, uint64_t length, const PixelRect& show
   for (int64_t y = 0; y < shown.y + shown.height; ++y) {
     if (TIFFReadScanline(tiff.get(), line.data(), static_cast<uint32_t>(y), 0) != 1) return false;
     if (y < shown.y) continue;
+    // Opaque, without a profile: straight to the resampler.
     const uint8_t* pixel = line.data() + shown.x * samples;
-    uint16_t* row = feeder.NextRow();
+    uint16_t* rgb = feeder.OpaqueRow();
     for (int64_t i = 0; i < shown.width; ++i) {
       for (int c = 0; c < 3; ++c) {
-        row[4 * i + c] = static_cast<uint16_t>(pixel[i * samples + (samples == 3 ? c : 0)] * 257);
+        rgb[3 * i + c] = static_cast<uint16_t>(pixel[i * samples + (samples == 3 ? c : 0)] * 257);
       }
-      row[4 * i + 3] = 65535;
     }
-    feeder.RowDone();
+    feeder.OpaqueRowDone();
   }
   feeder.Finish();
   return true;

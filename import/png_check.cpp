@@ -198,6 +198,22 @@ bool ReadPngColours(const ReadFile& read, uint64_t length, PngColours& colours) 
 
 namespace {
 
+// `width` pixels of `channels` samples (3: red, green, blue; 4: and alpha)
+// made 16-bit RGBA, each sample times `scale`.
+template <typename Sample>
+void WidenRow(const Sample* pixel, int channels, uint32_t scale, int64_t width, uint16_t* out) {
+  if (channels == 4) {
+    for (int64_t i = 0; i < width * 4; ++i) out[i] = static_cast<uint16_t>(pixel[i] * scale);
+    return;
+  }
+  for (int64_t i = 0; i < width; ++i) {
+    out[4 * i] = static_cast<uint16_t>(pixel[3 * i] * scale);
+    out[4 * i + 1] = static_cast<uint16_t>(pixel[3 * i + 1] * scale);
+    out[4 * i + 2] = static_cast<uint16_t>(pixel[3 * i + 2] * scale);
+    out[4 * i + 3] = 65535;
+  }
+}
+
 // What a streamed decode holds, on the heap so that libpng's jump back on
 // an error leaves nothing of the decoding function's frame changed.
 struct PngStream {
@@ -219,20 +235,26 @@ bool StreamPngRows(const ReadFile& read, uint64_t length, const PixelRect& shown
   reading->ReadFrom(source);
   // A damaged ancillary chunk refuses the file, as a damaged picture does.
   png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+  // The compressed data's own checksum is not worked out: every byte of it
+  // is under the checksum of its chunk, which is, and it costs a tenth of
+  // the decoding's time.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return false;
-  // Every pixel as 16-bit red, green, blue and (where the file has any
-  // transparency) alpha: palettes, grey and low depths expanded, 8-bit
-  // values v made v * 257, as Qt widens them.
+  // Every pixel as red, green, blue and (where the file has any
+  // transparency) alpha, of 8 or 16 bits: palettes, grey and low depths
+  // expanded. 8-bit values v are made v * 257 below, as Qt widens them.
   png_set_expand(png);
-  png_set_expand_16(png);
   png_set_gray_to_rgb(png);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
   png_set_swap(png);
 #endif
   png_read_update_info(png, info);
   const int channels = png_get_channels(png, info);
-  if (png_get_bit_depth(png, info) != 16 || (channels != 3 && channels != 4)) return false;
+  const int depth = png_get_bit_depth(png, info);
+  if ((depth != 8 && depth != 16) || (channels != 3 && channels != 4)) return false;
   const png_uint_32 height = png_get_image_height(png, info);
   stream->row.resize(png_get_rowbytes(png, info));
   stream->feeder.emplace(static_cast<int32_t>(shown.width), space, resampler);
@@ -240,17 +262,23 @@ bool StreamPngRows(const ReadFile& read, uint64_t length, const PixelRect& shown
   for (png_uint_32 y = 0; y < height; ++y) {
     png_read_row(png, stream->row.data(), nullptr);
     if (y < shown.y || y >= end) continue;
-    const auto* pixel = reinterpret_cast<const uint16_t*>(stream->row.data()) + shown.x * channels;
-    uint16_t* out = stream->feeder->NextRow();
-    if (channels == 4) {
-      std::memcpy(out, pixel, static_cast<std::size_t>(shown.width) * 4 * sizeof(uint16_t));
-    } else {
-      for (int64_t i = 0; i < shown.width; ++i) {
-        out[4 * i] = pixel[3 * i];
-        out[4 * i + 1] = pixel[3 * i + 1];
-        out[4 * i + 2] = pixel[3 * i + 2];
-        out[4 * i + 3] = 65535;
+    if (uint16_t* rgb = channels == 3 ? stream->feeder->OpaqueRow() : nullptr) {
+      if (depth == 16) {
+        std::memcpy(rgb, reinterpret_cast<const uint16_t*>(stream->row.data()) + shown.x * 3,
+                    static_cast<std::size_t>(shown.width) * 3 * sizeof(uint16_t));
+      } else {
+        const png_byte* pixel = stream->row.data() + shown.x * 3;
+        for (int64_t i = 0; i < shown.width * 3; ++i) rgb[i] = static_cast<uint16_t>(pixel[i] * 257);
       }
+      stream->feeder->OpaqueRowDone();
+      continue;
+    }
+    uint16_t* out = stream->feeder->NextRow();
+    if (depth == 16) {
+      WidenRow(reinterpret_cast<const uint16_t*>(stream->row.data()) + shown.x * channels, channels, 1,
+               shown.width, out);
+    } else {
+      WidenRow(stream->row.data() + shown.x * channels, channels, 257, shown.width, out);
     }
     stream->feeder->RowDone();
   }
