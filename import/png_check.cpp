@@ -188,11 +188,9 @@ bool ReadPngColours(const ReadFile& read, uint64_t length, PngColours& colours) 
   if (!buffer.open(QIODevice::ReadOnly)) return false;
   QImageReader reader(&buffer, "png");
   reader.setAutoDetectImageFormat(false);
-  reader.setAutoTransform(true);
   QImage pixel;
   if (!reader.read(&pixel)) return false;
   colours.space = pixel.colorSpace();
-  colours.transformation = reader.transformation();
   return true;
 }
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QColorSpace>
-#include <QImageIOHandler>
 #include <cstdint>
 
 #include "import/area_resampler.h"
@@ -27,13 +26,12 @@ bool PngReadsCleanly(const ReadFile& read, uint64_t length, bool wholePicture);
 bool IsInterlacedPng(const ReadFile& read, uint64_t length);
 
 // What Qt's reader makes of a PNG's colour chunks (iCCP, sRGB, gAMA, cHRM,
-// with its palette and transparency): the colour space and the turning it
-// gives the picture. Found by reading a picture of one pixel that carries
-// those same chunks, so that it is Qt's own judgement. False when that
-// picture is not read.
+// with its palette and transparency): the colour space it gives the
+// picture. Found by reading a picture of one pixel that carries those same
+// chunks, so that it is Qt's own judgement. False when that picture is not
+// read.
 struct PngColours {
   QColorSpace space;
-  QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
 };
 bool ReadPngColours(const ReadFile& read, uint64_t length, PngColours& colours);
 
