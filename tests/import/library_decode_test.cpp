@@ -252,6 +252,8 @@ struct TiffCase {
   int compression;  // Qt's writer: 0 none, 1 LZW
 };
 
+void PrintTo(const TiffCase& c, std::ostream* out) { *out << c.name; }
+
 class TiffStripTest : public testing::TestWithParam<TiffCase> {};
 
 TEST_P(TiffStripTest, GivesWhatQtsWholeDecodeGives) {
