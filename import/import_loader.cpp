@@ -6,9 +6,7 @@
 
 #include <climits>
 #include <filesystem>
-#include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 
 #include "files/file_reader.h"
@@ -85,9 +83,17 @@ const Module& LoadedModule() {
   return module;
 }
 
+// The picture file as the module reads it, and whether a read failed.
+struct PictureFile {
+  const InputFile& file;
+  bool failed = false;
+};
+
 int64_t ReadPictureFile(void* file, uint64_t offset, uint8_t* into, uint64_t length) {
-  return static_cast<const InputFile*>(file)->ReadAt(static_cast<int64_t>(offset), into,
-                                                     static_cast<int64_t>(length));
+  auto& picture = *static_cast<PictureFile*>(file);
+  const int64_t got = picture.file.ReadAt(static_cast<int64_t>(offset), into, static_cast<int64_t>(length));
+  if (got < 0) picture.failed = true;
+  return got;
 }
 
 ImportError ErrorOf(int32_t status) {
@@ -131,8 +137,8 @@ ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, bool 
     result.error = ImportError::kUnreadable;
     return result;
   }
-  // The file is held whole while it is decoded: a larger one is refused
-  // unread.
+  // The file's bytes count in what its import may take (the module holds
+  // them whole for some formats): a larger one is refused unread.
   if (length > budget.bytes()) {
     result.error = ImportError::kTooLarge;
     return result;
@@ -147,7 +153,8 @@ ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, bool 
   const int32_t interlaceCode = interlace ? 1 : 0;
   int64_t memoryBytes = 0;
   const char* formatName = "";
-  int32_t status = module.measure(ReadPictureFile, &file, static_cast<uint64_t>(length), modeCode,
+  PictureFile picture{file};
+  int32_t status = module.measure(ReadPictureFile, &picture, static_cast<uint64_t>(length), modeCode,
                                   interlaceCode, &memoryBytes, &formatName);
   if (status == kPixoloImportNoDecoder) result.detail = formatName;
   if (status != kPixoloImportDone) {
@@ -160,24 +167,19 @@ ImportedBitmap ImportPictureFile(const std::string& path, ResizeMode mode, bool 
     result.error = ImportError::kTooLarge;
     return result;
   }
-  const std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<std::size_t>(length)]);
-  if (bytes == nullptr) {
-    result.fileError = FileError::kNoMemory;
-    return result;
-  }
-  if (file.ReadAt(0, bytes.get(), length) != length) {
-    result.fileError = FileError::kReadError;
-    return result;
-  }
   result.file.resize(PIXOLO_IMPORT_MAX_BITMAP_BYTES);
   int32_t bitmapLength = 0;
-  status = module.decode(bytes.get(), static_cast<std::size_t>(length), modeCode, interlaceCode,
+  status = module.decode(ReadPictureFile, &picture, static_cast<uint64_t>(length), modeCode, interlaceCode,
                          memoryBytes, result.file.data(), &bitmapLength);
-  if (status == kPixoloImportDone) {
+  if (status == kPixoloImportDone && !picture.failed) {
     result.file.resize(static_cast<std::size_t>(bitmapLength));
     return result;
   }
   result.file.clear();
+  if (picture.failed) {
+    result.fileError = FileError::kReadError;
+    return result;
+  }
   result.error = ErrorOf(status);
   if (status == kPixoloImportNoDecoder) result.detail = formatName;
   return result;

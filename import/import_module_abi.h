@@ -7,9 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define PIXOLO_IMPORT_START "pixolo_import_start_v2"
-#define PIXOLO_IMPORT_MEASURE "pixolo_import_measure_v2"
-#define PIXOLO_IMPORT_ENTRY "pixolo_import_picture_v2"
+#define PIXOLO_IMPORT_START "pixolo_import_start_v3"
+#define PIXOLO_IMPORT_MEASURE "pixolo_import_measure_v3"
+#define PIXOLO_IMPORT_ENTRY "pixolo_import_picture_v3"
 
 enum PixoloImportStatus {
   kPixoloImportDone = 0,
@@ -41,11 +41,12 @@ typedef int32_t (*PixoloImportMeasure)(PixoloImportRead read, void* file, uint64
                                        int32_t mode, int32_t interlace, int64_t* memoryBytes,
                                        const char** formatName);
 
-// Decodes the picture file in `bytes` and fits it to the screen, within
-// `memoryBytes` besides the file's own (what the measure gave). On
-// kPixoloImportDone the bitmap file is in `bitmap` (room for
-// PIXOLO_IMPORT_MAX_BITMAP_BYTES) and its length in `bitmapLength`.
-// Thread-safe; never throws.
-typedef int32_t (*PixoloImportEntry)(const uint8_t* bytes, size_t length, int32_t mode,
-                                     int32_t interlace, int64_t memoryBytes, uint8_t* bitmap,
-                                     int32_t* bitmapLength);
+// Decodes the picture file of `fileLength` bytes, read through `read` as
+// the decoding goes (the module holds the file's bytes only where its
+// format needs them whole), and fits it to the screen within `memoryBytes`
+// besides the file's own (what the measure gave). On kPixoloImportDone the
+// bitmap file is in `bitmap` (room for PIXOLO_IMPORT_MAX_BITMAP_BYTES) and
+// its length in `bitmapLength`. Thread-safe; never throws.
+typedef int32_t (*PixoloImportEntry)(PixoloImportRead read, void* file, uint64_t fileLength,
+                                     int32_t mode, int32_t interlace, int64_t memoryBytes,
+                                     uint8_t* bitmap, int32_t* bitmapLength);

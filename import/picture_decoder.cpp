@@ -20,24 +20,15 @@
 #include <vector>
 
 #include "import/area_resampler.h"
+#include "import/decoded_rows.h"
 #include "import/fitted_geometry.h"
+#include "import/library_decoders.h"
 #include "import/picture_format.h"
 #include "import/png_check.h"
 
 namespace pixolo {
 
 namespace {
-
-constexpr int kBitmapHeaderBytes = 54;
-// Source rows turned to 16-bit colour at a time.
-constexpr int kStripRows = 32;
-
-ImportedBitmap Refusal(ImportError error, std::string detail = {}) {
-  ImportedBitmap refusal;
-  refusal.error = error;
-  refusal.detail = std::move(detail);
-  return refusal;
-}
 
 const char* ReaderFormat(PictureFormat format) {
   switch (format) {
@@ -65,31 +56,6 @@ int32_t JpegScaleEighths(const PixelRect& shown, const FittedSize& fitted) {
   return 8;
 }
 
-void WriteLittle32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// A 24-bit, uncompressed, bottom-up bitmap file of the fitted size; its
-// pixels are left for the caller.
-std::vector<uint8_t> EmptyBitmapFile(const FittedSize& size) {
-  const uint32_t pixelBytes = static_cast<uint32_t>(size.width) * 3 * static_cast<uint32_t>(size.lines);
-  std::vector<uint8_t> file(kBitmapHeaderBytes + pixelBytes);
-  uint8_t* header = file.data();
-  header[0] = 'B';
-  header[1] = 'M';
-  WriteLittle32(header + 2, static_cast<uint32_t>(file.size()));
-  WriteLittle32(header + 10, kBitmapHeaderBytes);            // data offset
-  WriteLittle32(header + 14, 40);                            // information header size
-  WriteLittle32(header + 18, static_cast<uint32_t>(size.width));
-  WriteLittle32(header + 22, static_cast<uint32_t>(size.lines));  // positive: bottom-up
-  header[26] = 1;                                            // planes
-  header[28] = 24;                                           // bits per pixel
-  WriteLittle32(header + 34, pixelBytes);                    // image size; compression stays 0
-  WriteLittle32(header + 38, 2835);                          // 72 dots per inch
-  WriteLittle32(header + 42, 2835);
-  return file;
-}
-
 // libtiff, which the TIFF reader uses, writes what is wrong with a damaged
 // file on standard error unless told otherwise; the import's outcome is its
 // message. Once the readers are loaded (with libtiff), libtiff's handlers
@@ -105,11 +71,6 @@ void SilenceTiffLibrary() {
     }
     ::dlclose(library);
   }
-}
-
-// One 16-bit channel composed over black: the share `alpha` of it is kept.
-uint16_t OverBlack(uint32_t channel, uint32_t alpha) {
-  return static_cast<uint16_t>((channel * alpha + 32767) / 65535);
 }
 
 // How many bits a pixel of `format` has when it takes one of at most 256
@@ -161,7 +122,7 @@ std::vector<uint16_t> ValueColours(const QImage& image, int bits) {
 // time, and a colour profile is applied there.
 void ResampleShownPart(const QImage& image, const PixelRect& shown, AreaResampler& resampler) {
   const QColorSpace& space = image.colorSpace();
-  const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+  const bool convert = NeedsColourTransform(space);
   const int x = static_cast<int>(shown.x), width = static_cast<int>(shown.width);
   const int end = static_cast<int>(shown.y + shown.height);
   std::vector<uint16_t> row(static_cast<std::size_t>(width) * 3);
@@ -197,23 +158,16 @@ void ResampleShownPart(const QImage& image, const PixelRect& shown, AreaResample
     return;
   }
 
-  QColorTransform toSrgb;
-  if (convert) toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
+  RgbaRowFeeder feeder(width, space, resampler);
   for (int top = static_cast<int>(shown.y); top < end; top += kStripRows) {
     const int rows = std::min(kStripRows, end - top);
-    QImage strip = image.copy(x, top, width, rows).convertToFormat(QImage::Format_RGBA64);
-    if (convert) strip.applyColorTransform(toSrgb);
+    const QImage strip = image.copy(x, top, width, rows).convertToFormat(QImage::Format_RGBA64);
     for (int r = 0; r < rows; ++r) {
-      const auto* pixel = reinterpret_cast<const QRgba64*>(strip.constScanLine(r));
-      for (int i = 0; i < width; ++i) {
-        const uint32_t alpha = pixel[i].alpha();
-        row[3 * i] = OverBlack(pixel[i].red(), alpha);
-        row[3 * i + 1] = OverBlack(pixel[i].green(), alpha);
-        row[3 * i + 2] = OverBlack(pixel[i].blue(), alpha);
-      }
-      resampler.AddRow(row.data());
+      std::memcpy(feeder.NextRow(), strip.constScanLine(r), static_cast<std::size_t>(width) * 4 * sizeof(uint16_t));
+      feeder.RowDone();
     }
   }
+  feeder.Finish();
 }
 
 // The part of a file read through a device, for the header readers of
@@ -256,9 +210,41 @@ QImage::Format ReaderOutputFormat(QImageReader& reader) {
   return static_cast<QImage::Format>(number);
 }
 
+// A file read through a ReadFile, for Qt's readers: only the parts a
+// reader asks for are read.
+class ReadFileDevice : public QIODevice {
+ public:
+  ReadFileDevice(const ReadFile& read, uint64_t length)
+      : read_(read), length_(static_cast<qint64>(std::min<uint64_t>(length, std::numeric_limits<qint64>::max()))) {}
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return length_; }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 count = std::min(maxSize, length_ - pos());
+    if (count <= 0) return 0;
+    return static_cast<qint64>(read_(static_cast<uint64_t>(pos()), reinterpret_cast<uint8_t*>(data),
+                                     static_cast<std::size_t>(count)));
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  const ReadFile& read_;
+  const qint64 length_;
+};
+
+// Who decodes a picture.
+enum class Decoder {
+  kQtReader,  // Qt's reader, into a whole picture
+  kPngRows,   // libpng, a row at a time into the resampler
+  kWebpScaled,  // libwebp, scaled while decoded to SmallestDecodedSize
+  kTiffRows,    // libtiff, a row at a time into the resampler
+};
+
 // How a picture is to be decoded, and what that takes.
 struct DecodePlan {
   ImportError error = ImportError::kNone;
+  Decoder decoder = Decoder::kQtReader;
   QSize decoded;     // what the decoder gives
   QSize scaledSize;  // the size asked of the reader; not valid when it is not asked
   FittedSize fitted;
@@ -272,13 +258,13 @@ DecodePlan Refused(ImportError error) {
 }
 
 // Judges the picture of `format` in the file of `length` bytes that
-// `reader` reads, from its headers. Qt's readers tell the stored size and
-// the decoder's output format for PNG, JPEG, TIFF and BMP; GIF and WebP
-// readers go through the whole file for them, so their sizes are read here
-// from the headers, and the decoders compose a canvas of 32-bit pixels.
-DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t length, ResizeMode mode,
-                      bool interlace) {
-  QIODevice& file = *reader.device();
+// `reader` reads through `read`, from its headers. Qt's readers tell the
+// stored size and the decoder's output format for PNG, JPEG, TIFF and BMP;
+// GIF and WebP readers go through the whole file for them, so their sizes
+// are read here from the headers, and the decoders compose a canvas of
+// 32-bit pixels. A JPEG's markers already walked are taken from `jpegRead`.
+DecodePlan PlanDecode(QImageReader& reader, const ReadFile& read, PictureFormat format, uint64_t length,
+                      ResizeMode mode, bool interlace, const JpegLayout* jpegRead = nullptr) {
   QSize stored;
   QImage::Format output = QImage::Format_ARGB32;
   bool turned = false;
@@ -286,31 +272,32 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
   // else it holds.
   int64_t pictures = 1;
   int64_t held = 0;
+  Decoder decoder = Decoder::kQtReader;
   JpegLayout jpeg;
   if (format == PictureFormat::kGif || format == PictureFormat::kWebp) {
-    const DeclaredSize canvas = format == PictureFormat::kGif ? ReadGifCanvas(ReadThrough(file), length)
-                                                             : ReadWebpCanvas(ReadThrough(file), length);
-    if (!file.seek(0)) return Refused(ImportError::kUnreadable);
+    const DeclaredSize canvas = format == PictureFormat::kGif ? ReadGifCanvas(read, length)
+                                                             : ReadWebpCanvas(read, length);
     if (canvas.width > std::numeric_limits<int>::max() || canvas.height > std::numeric_limits<int>::max()) {
       return Refused(ImportError::kTooLarge);
     }
     stored = QSize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
     // A frame being composed beside the canvas; the WebP reader also keeps
-    // its own copy of the file.
+    // its own copy of the file. A still WebP is decoded by libwebp.
     pictures = 2;
-    if (format == PictureFormat::kWebp) held = static_cast<int64_t>(length);
+    if (format == PictureFormat::kWebp) {
+      held = static_cast<int64_t>(length);
+      if (IsStillWebp(read, length)) decoder = Decoder::kWebpScaled;
+    }
     if (!reader.canRead()) return Refused(ImportError::kUnreadable);
   } else {
     if (format == PictureFormat::kJpeg) {
-      jpeg = ReadJpegHeader(ReadThrough(file), length);
-      if (!file.seek(0) || !jpeg.scanFound) return Refused(ImportError::kUnreadable);
+      jpeg = jpegRead != nullptr ? *jpegRead : ReadJpegHeader(read, length);
+      if (!jpeg.scanFound) return Refused(ImportError::kUnreadable);
     }
     // Qt's PNG reader would write libpng's errors about the header on the
     // terminal.
     if (format == PictureFormat::kPng) {
-      if (!PngReadsCleanly(ReadThrough(file), length, false) || !file.seek(0)) {
-        return Refused(ImportError::kUnreadable);
-      }
+      if (!PngReadsCleanly(read, length, false)) return Refused(ImportError::kUnreadable);
     }
     if (!reader.canRead()) return Refused(ImportError::kUnreadable);
     // The bitmap reader gives a picture stored top-down a negative height.
@@ -321,9 +308,27 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
     output = ReaderOutputFormat(reader);
     turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     // The TIFF reader holds a strip of the file's rows, up to the picture's
-    // size; libpng holds a few rows while the picture is checked and read.
-    if (format == PictureFormat::kTiff) pictures = 2;
-    if (format == PictureFormat::kPng) held = 3 * int64_t{sizeof(QRgba64)} * stored.width();
+    // size; libtiff, decoding the plain ones itself, a row and what it
+    // reads ahead.
+    TiffStrips strips;
+    if (format == PictureFormat::kTiff) {
+      pictures = 2;
+      strips = ReadTiffStrips(read, length);
+      if (strips.streamed && !turned) {
+        decoder = Decoder::kTiffRows;
+        held = strips.rowBytes;
+      }
+    }
+    // A PNG is decoded a row at a time, but for an interlaced one, whose
+    // rows come in seven passes: Qt's reader decodes that whole, and libpng
+    // holds a few rows while the picture is checked first.
+    if (format == PictureFormat::kPng) {
+      if (!turned && !IsInterlacedPng(read, length)) {
+        decoder = Decoder::kPngRows;
+      } else {
+        held = 3 * int64_t{sizeof(QRgba64)} * stored.width();
+      }
+    }
   }
   if (stored.isEmpty()) return Refused(ImportError::kUnreadable);
   if (int64_t{stored.width()} * stored.height() > kDecodePixelLimit) {
@@ -331,6 +336,7 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
   }
 
   DecodePlan plan;
+  plan.decoder = decoder;
   // The picture as it is shown: turned a quarter when its orientation says so.
   const QSize upright = turned ? stored.transposed() : stored;
   plan.fitted = FitToScreen(upright.width(), upright.height(), mode, interlace);
@@ -349,9 +355,17 @@ DecodePlan PlanDecode(QImageReader& reader, PictureFormat format, uint64_t lengt
       pictures = 2;
     }
   }
+  if (decoder == Decoder::kWebpScaled) plan.decoded = SmallestDecodedSize(stored, mode, plan.fitted);
   const PixelRect shown = ShownPart(plan.decoded.width(), plan.decoded.height(), mode);
-  plan.memoryBytes = ImageBytes(plan.decoded, output) * pictures + held +
-                     ScalingBytes(shown.width, output);
+  if (decoder == Decoder::kPngRows) {
+    plan.memoryBytes = PngStreamBytes(stored.width(), shown.width);
+  } else if (decoder == Decoder::kWebpScaled) {
+    plan.memoryBytes = held + WebpDecodeBytes(stored, plan.decoded);
+  } else if (decoder == Decoder::kTiffRows) {
+    plan.memoryBytes = TiffRowDecodeBytes(held, shown.width);
+  } else {
+    plan.memoryBytes = ImageBytes(plan.decoded, output) * pictures + held + ScalingBytes(shown.width, output);
+  }
   if (static_cast<uint64_t>(plan.memoryBytes) + length > static_cast<uint64_t>(kImportMemoryLimit)) {
     return Refused(ImportError::kTooLarge);
   }
@@ -371,7 +385,62 @@ void SetUpReader(QImageReader& reader, PictureFormat format) {
   reader.setAutoTransform(true);
 }
 
+// The format of the file, from its first bytes.
+PictureFormat SniffFile(const ReadFile& read) {
+  uint8_t head[16] = {};
+  const std::size_t got = read(0, head, sizeof head);
+  return SniffPictureFormat(head, got);
+}
+
+// Decodes the picture of `plan` with the format's own library, which hands
+// the rows of the shown part to the resampler as it decodes them.
+ImportedBitmap DecodeWithLibrary(const ReadFile& read, uint64_t length, const DecodePlan& plan,
+                                 ResizeMode mode) {
+  ImportedBitmap result;
+  result.file = EmptyBitmapFile(plan.fitted);
+  const PixelRect shown = ShownPart(plan.decoded.width(), plan.decoded.height(), mode);
+  AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
+                          plan.fitted.width, plan.fitted.lines, result.file.data() + kBitmapHeaderBytes);
+  bool decoded = false;
+  switch (plan.decoder) {
+    case Decoder::kPngRows: {
+      PngColours colours;
+      decoded = ReadPngColours(read, length, colours) &&
+                StreamPngRows(read, length, shown, colours.space, resampler);
+      break;
+    }
+    case Decoder::kWebpScaled:
+      decoded = DecodeWebp(read, length, plan.decoded, shown, resampler);
+      break;
+    case Decoder::kTiffRows:
+      decoded = DecodeTiffRows(read, length, shown, resampler);
+      break;
+    case Decoder::kQtReader:
+      break;
+  }
+  if (!decoded) return Refusal(ImportError::kUnreadable);
+  return result;
+}
+
+// Decodes the picture with Qt's reader, whole, and fits it.
+ImportedBitmap DecodeWithQt(QImageReader& reader, const DecodePlan& plan, ResizeMode mode) {
+  if (plan.scaledSize.isValid()) reader.setScaledSize(plan.scaledSize);
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return Refusal(ImportError::kUnreadable);
+  return FitDecodedPicture(image, plan.fitted, mode);
+}
+
 }  // namespace
+
+ImportedBitmap FitDecodedPicture(const QImage& image, const FittedSize& fitted, ResizeMode mode) {
+  ImportedBitmap result;
+  result.file = EmptyBitmapFile(fitted);
+  const PixelRect shown = ShownPart(image.width(), image.height(), mode);
+  AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
+                          fitted.width, fitted.lines, result.file.data() + kBitmapHeaderBytes);
+  ResampleShownPart(image, shown, resampler);
+  return result;
+}
 
 void PrepareImageReaders() {
   // Qt's list of readers and the readers in it are the process's, so this
@@ -392,60 +461,75 @@ void PrepareImageReaders() {
   });
 }
 
-DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, bool interlace) {
+DecodeCost MeasurePicture(const ReadFile& read, uint64_t length, ResizeMode mode, bool interlace) {
   PrepareImageReaders();
-  uint8_t head[16] = {};
-  const std::size_t got = ReadThrough(file)(0, head, sizeof head);
-  const PictureFormat format = SniffPictureFormat(head, got);
-  if (format == PictureFormat::kUnknown || !file.seek(0)) return {ImportError::kUnreadable, format, 0};
+  const PictureFormat format = SniffFile(read);
+  if (format == PictureFormat::kUnknown) return {ImportError::kUnreadable, format, 0};
   if (!HasImageReader(format)) return {ImportError::kNoDecoder, format, 0};
-  QImageReader reader(&file);
+  ReadFileDevice device(read, length);
+  // Unbuffered: a reader's reads go to the file as they are asked for.
+  if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {ImportError::kUnreadable, format, 0};
+  QImageReader reader(&device);
   SetUpReader(reader, format);
-  const DecodePlan plan = PlanDecode(reader, format, static_cast<uint64_t>(file.size()), mode, interlace);
+  const DecodePlan plan = PlanDecode(reader, read, format, length, mode, interlace);
   return {plan.error, format, plan.memoryBytes};
 }
 
-ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
-                                   bool interlace, int64_t memoryBytes) {
+DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, bool interlace) {
+  return MeasurePicture(ReadThrough(file), static_cast<uint64_t>(file.size()), mode, interlace);
+}
+
+ImportedBitmap DecodeAndFitPicture(const ReadFile& read, uint64_t length, ResizeMode mode, bool interlace,
+                                   int64_t memoryBytes) {
   PrepareImageReaders();
-  const PictureFormat format = SniffPictureFormat(bytes, length);
-  if (format == PictureFormat::kUnknown ||
-      length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
+  const PictureFormat format = SniffFile(read);
+  if (format == PictureFormat::kUnknown || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max())) {
     return Refusal(ImportError::kUnreadable);
   }
   if (!HasImageReader(format)) return Refusal(ImportError::kNoDecoder, PictureFormatName(format));
-  const JpegLayout jpeg = format == PictureFormat::kJpeg ? ReadJpegLayout(bytes, length) : JpegLayout{};
-  if (format == PictureFormat::kJpeg ? !jpeg.complete : !IsPictureComplete(format, bytes, length)) {
-    return Refusal(ImportError::kUnreadable);
-  }
+  // A JPEG's markers are walked once, to its end: whether it is whole, what
+  // its frame and scans take.
+  const JpegLayout jpeg = format == PictureFormat::kJpeg ? ReadJpegLayout(read, length) : JpegLayout{};
+  if (format == PictureFormat::kJpeg && !jpeg.complete) return Refusal(ImportError::kUnreadable);
 
-  const QByteArray data =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
-  QBuffer buffer;
-  buffer.setData(data);
-  if (!buffer.open(QIODevice::ReadOnly)) return Refusal(ImportError::kUnreadable);
-  QImageReader reader(&buffer);
+  ReadFileDevice device(read, length);
+  if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Refusal(ImportError::kUnreadable);
+  QImageReader reader(&device);
   SetUpReader(reader, format);
-  const DecodePlan plan = PlanDecode(reader, format, length, mode, interlace);
+  const DecodePlan plan = PlanDecode(reader, read, format, length, mode, interlace,
+                                     format == PictureFormat::kJpeg ? &jpeg : nullptr);
   if (plan.error != ImportError::kNone) return Refusal(plan.error);
   const int64_t granted = memoryBytes >= 0 ? memoryBytes : kImportMemoryLimit - static_cast<int64_t>(length);
   if (plan.memoryBytes > granted) return Refusal(ImportError::kTooLarge);
   if (jpeg.scanBlocks > kJpegScanBlockLimit) return Refusal(ImportError::kTooLarge);
-  if (format == PictureFormat::kPng && !PngReadsCleanly(ReadFromMemory(bytes, length), length, true)) {
+  if (plan.decoder != Decoder::kQtReader) return DecodeWithLibrary(read, length, plan, mode);
+
+  if (format == PictureFormat::kJpeg || format == PictureFormat::kWebp || format == PictureFormat::kTiff) {
+    // Qt's reader reads the file as it goes; these decoders refuse a
+    // cut-off picture themselves (JPEG's end was found above).
+    return DecodeWithQt(reader, plan, mode);
+  }
+  // The others are checked whole before Qt's reader fills a cut-off picture
+  // with grey or black: their bytes are held while they are decoded.
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
+  if (read(0, bytes.data(), bytes.size()) != bytes.size()) return Refusal(ImportError::kUnreadable);
+  if (!IsPictureComplete(format, bytes.data(), bytes.size())) return Refusal(ImportError::kUnreadable);
+  if (format == PictureFormat::kPng &&
+      !PngReadsCleanly(ReadFromMemory(bytes.data(), bytes.size()), length, true)) {
     return Refusal(ImportError::kUnreadable);
   }
+  QBuffer buffer;
+  buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                         static_cast<qsizetype>(bytes.size())));
+  if (!buffer.open(QIODevice::ReadOnly)) return Refusal(ImportError::kUnreadable);
+  QImageReader held(&buffer);
+  SetUpReader(held, format);
+  return DecodeWithQt(held, plan, mode);
+}
 
-  if (plan.scaledSize.isValid()) reader.setScaledSize(plan.scaledSize);
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) return Refusal(ImportError::kUnreadable);
-
-  ImportedBitmap result;
-  result.file = EmptyBitmapFile(plan.fitted);
-  const PixelRect shown = ShownPart(image.width(), image.height(), mode);
-  AreaResampler resampler(static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height),
-                          plan.fitted.width, plan.fitted.lines, result.file.data() + kBitmapHeaderBytes);
-  ResampleShownPart(image, shown, resampler);
-  return result;
+ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
+                                   bool interlace, int64_t memoryBytes) {
+  return DecodeAndFitPicture(ReadFromMemory(bytes, length), length, mode, interlace, memoryBytes);
 }
 
 }  // namespace pixolo

@@ -1,13 +1,20 @@
-// The decoding side of picture import, built on Qt's image readers. The
+// The decoding side of picture import, built on Qt's image readers and, for
+// PNG, on libpng itself: Qt's PNG reader decodes a picture whole, so a
+// photo of 50 million pixels would take 200 MB or more, where libpng hands
+// over one row at a time and the resampler takes each as it comes. Qt
+// still judges a PNG's colour profile (ReadPngColours) and decodes the
+// interlaced ones, whose rows come in seven passes. The
 // terminal converter and the dialog reach it through the module that wraps
 // it (import_module.cpp, loaded by ImportPictureFile); the tests, the
 // fuzzer and the benchmarks call it directly.
 #pragma once
 
 #include <QIODevice>
+#include <QImage>
 #include <cstddef>
 #include <cstdint>
 
+#include "import/fitted_geometry.h"
 #include "import/picture_format.h"
 #include "import/picture_import.h"
 
@@ -52,6 +59,8 @@ struct DecodeCost {
 // pixel of the decoder's output, for `mode` and `interlace` as
 // DecodeAndFitPicture takes them.
 DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, bool interlace);
+// The same for the file of `length` bytes read through `read`.
+DecodeCost MeasurePicture(const ReadFile& read, uint64_t length, ResizeMode mode, bool interlace);
 
 // Decodes the picture file held in `bytes` and fits it to the screen with
 // `mode` (kFit or kFill; kNone is taken as kFit) for the given interlace
@@ -61,5 +70,17 @@ DecodeCost MeasurePicture(QIODevice& file, ResizeMode mode, bool interlace);
 // take more is refused as kTooLarge before it is decoded. Thread-safe.
 ImportedBitmap DecodeAndFitPicture(const uint8_t* bytes, std::size_t length, ResizeMode mode,
                                    bool interlace, int64_t memoryBytes = -1);
+
+// The same for the file of `length` bytes read through `read`, which is
+// read as the decoding goes: a PNG (but an interlaced one) a row at a time
+// into the resampler, a JPEG, WebP or TIFF through Qt's reader as it asks
+// for it. A GIF, BMP or interlaced PNG is read whole first and held while
+// it is decoded. `memoryBytes` counts the file's bytes out as above.
+ImportedBitmap DecodeAndFitPicture(const ReadFile& read, uint64_t length, ResizeMode mode,
+                                   bool interlace, int64_t memoryBytes = -1);
+
+// Fits a picture that Qt's reader decoded whole (turned upright) to
+// `fitted`, as the import fits the pictures it decodes with Qt's readers.
+ImportedBitmap FitDecodedPicture(const QImage& image, const FittedSize& fitted, ResizeMode mode);
 
 }  // namespace pixolo

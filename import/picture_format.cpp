@@ -365,7 +365,10 @@ ReadFile ReadFromMemory(const uint8_t* bytes, std::size_t length) {
 }
 
 JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length) {
-  const ReadFile read = ReadFromMemory(bytes, length);
+  return ReadJpegLayout(ReadFromMemory(bytes, length), length);
+}
+
+JpegLayout ReadJpegLayout(const ReadFile& read, uint64_t length) {
   FileWindow file(read, length);
   return WalkJpeg(file, true);
 }

@@ -55,6 +55,7 @@ JpegLayout ReadJpegHeader(const ReadFile& read, uint64_t length);
 // start-of-image marker) through the entropy-coded data up to its
 // end-of-image marker.
 JpegLayout ReadJpegLayout(const uint8_t* bytes, std::size_t length);
+JpegLayout ReadJpegLayout(const ReadFile& read, uint64_t length);
 
 // A picture's size in pixels; 0 x 0 when the header does not give one.
 struct DeclaredSize {

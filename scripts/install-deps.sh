@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   qt6-image-formats-plugins libjpeg-dev libpng-dev zlib1g-dev
+  libwebp-dev libtiff-dev  # WebP and TIFF decoded by their own libraries (import/library_decoders.cpp)
   fonts-noto-cjk
   clang libclang-rt-dev  # the fuzzer
   python3                # the fuzzer's seeds (make-fuzz-corpus.sh)
@@ -17,6 +18,7 @@ packages=(
   groff-base             # the man pages' check (groff)
   openmsx cbios          # the emulator test (tests/emulator/)
   imagemagick            # the peer the import benchmark runs beside pixolo-convert
+  libvips-tools          # vipsthumbnail, the other peer the import benchmark runs beside it
 )
 
 missing=()

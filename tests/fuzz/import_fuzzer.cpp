@@ -11,8 +11,8 @@
 // file) agrees with the decoding: a picture measured within the limits is
 // not too large when decoded within what was measured (but for a JPEG's
 // scans, which only the whole file shows), and one refused from its headers
-// is refused when decoded. Anything else aborts. Qt's decoders are not
-// instrumented; the sanitizers still watch every access they make to the
+// is refused when decoded. Anything else aborts. Qt's decoders and the
+// format libraries are not instrumented; the sanitizers still watch every access they make to the
 // input and to what the import allocates.
 #include <QBuffer>
 #include <QByteArray>

@@ -71,7 +71,10 @@ std::vector<BadCase> BadCases() {
          return png;
        }, unreadable},
       {"png 30000 x 30000", [] { return MakeOneColourPng(30000, 30000); }, tooLarge},
-      {"png 16000 x 16000", [] { return MakeOneColourPng(16000, 16000); }, tooLarge},
+      // Qt's reader decodes an interlaced PNG whole: more than the memory
+      // an import may take. (One that is not interlaced is decoded a row at
+      // a time.)
+      {"interlaced png 16000 x 16000", [] { return MakeOneColourPng(16000, 16000, {0, 8, true}); }, tooLarge},
       {"jpeg 60000 x 60000", [] { return MakeJpegHeaderOnly(60000, 60000, false); }, tooLarge},
       {"progressive jpeg 12000 x 12000", [] { return MakeJpegHeaderOnly(12000, 12000, true); }, tooLarge},
   };

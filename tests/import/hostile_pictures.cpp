@@ -63,7 +63,10 @@ std::vector<HostilePicture> HostilePictures() {
       {"mono.png", Writing([] { return MakeOneColourPng(7300, 7300, {0, 1}); }), kConvertedOutcome},
       {"rle8.bmp", Writing([] { return MakeOneColourRle8Bmp(14000, 14000); }), kConvertedOutcome},
       {"screen.gif", Writing([] { return MakeGifOnScreen(65535, 65535, 8, 8); }), kTooLarge},
-      {"frame.webp", Writing([] { return WithWebpFrameSize(SmallWebp(), 16383, 16383); }), kTooLarge},
+      // A still picture is decoded scaled down, within little memory: its
+      // frame, declared 16383 x 16383 over the data of a small one, is
+      // found damaged at once.
+      {"frame.webp", Writing([] { return WithWebpFrameSize(SmallWebp(), 16383, 16383); }), kUnreadable},
       {"canvas.webp", Writing([] { return InWebpCanvas(SmallWebp(), 65535, 65535); }), kTooLarge},
       {"header.tif", Writing([] { return MakeTiffHeaderOnly(60000, 60000); }), kTooLarge},
   };

@@ -133,13 +133,15 @@ void PutRunLengthRow(Bytes& out, const std::vector<uint8_t>& row, bool fourBit) 
 
 }  // namespace
 
-Bytes EncodeWithQt(const QImage& image, const char* format, int quality, bool progressive) {
+Bytes EncodeWithQt(const QImage& image, const char* format, int quality, bool progressive,
+                   int compression) {
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   writer.setQuality(quality);
   writer.setProgressiveScanWrite(progressive);
+  if (compression >= 0) writer.setCompression(compression);
   if (!writer.write(image)) return {};
   return Bytes(data.begin(), data.end());
 }
@@ -469,7 +471,7 @@ Bytes MakeOneColourPng(int width, int height, PngPixel pixel) {
   Bytes header;
   PutBig32(header, static_cast<uint32_t>(width));
   PutBig32(header, static_cast<uint32_t>(height));
-  Append(header, {pixel.bitDepth, pixel.colourType, 0, 0, 0});
+  Append(header, {pixel.bitDepth, pixel.colourType, 0, 0, pixel.interlacedHeader ? 1 : 0});
   PutPngChunk(out, "IHDR", header);
   PutPngChunk(out, "IDAT", data);
   PutPngChunk(out, "IEND", {});

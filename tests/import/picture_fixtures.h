@@ -17,9 +17,10 @@ using Bytes = std::vector<uint8_t>;
 
 // Encodes `image` with Qt's writer for `format` ("png", "jpeg", "webp",
 // "tiff", "bmp"); `quality` -1 is the writer's default; `progressive` asks
-// for a progressive JPEG. Empty when Qt cannot write it.
+// for a progressive JPEG; `compression` is the writer's, -1 its default (TIFF: 0 none, 1
+// LZW). Empty when Qt cannot write it.
 Bytes EncodeWithQt(const QImage& image, const char* format, int quality = -1,
-                   bool progressive = false);
+                   bool progressive = false, int compression = -1);
 
 // Four quadrants of the colours given (top left, top right, bottom left,
 // bottom right); quadrant boundaries at width / 2 and height / 2.
@@ -65,6 +66,9 @@ Bytes WithExifOrientation(const Bytes& jpeg, int orientation);
 struct PngPixel {
   int colourType = 0;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha
   int bitDepth = 8;    // 1, 2, 4, 8 or 16 (below 8 for grey only)
+  // Marked interlaced in its header only: its data stays that of a picture
+  // that is not, which only a picture refused from its header can have.
+  bool interlacedHeader = false;
 };
 
 // A one-colour PNG (every sample 0: black, and transparent where the
