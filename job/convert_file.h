@@ -109,8 +109,9 @@ class FileConverter {
 
   // Converts entry `index` of `files`, for the preview and for
   // ConvertAndStage. The entry is read once: with `resize` kNone as a
-  // bitmap file, otherwise imported (ImportPictureFile, within the budget)
-  // at the settings' interlace. A failure leaves the planes cleared. The
+  // bitmap file, otherwise imported by the converter's importer (within the
+  // budget, at the settings' interlace) and converted as ConvertFitted
+  // converts a picture imported before. A failure leaves the planes cleared. The
   // file's block stays in the pool until Release. The report has no
   // outputs.
   FileReport Convert(const FileList& files, int32_t index, const ConversionOptions& options);

@@ -168,15 +168,14 @@ void MainDialog::ShowPreview(const job::FileReport& report) {
   // The refused picture leaves the preview black; the frame says why, as
   // the batch would.
   QString text = QString::fromStdString(job::Message(report));
+  // The hint names the resize group and its choices as the dialog shows them.
   const auto shown = [this](int id) {
-    const auto* button = findChild<QAbstractButton*>(QStringLiteral("control%1").arg(id));
-    return button->text().toStdString();
+    return findChild<QAbstractButton*>(QStringLiteral("control%1").arg(id))->text().toStdString();
   };
-  const auto* group = findChild<QAbstractButton*>(QStringLiteral("control%1").arg(resources::kResizeFit))
-                          ->parentWidget();
-  const std::string hint =
-      job::ResizeHint(report, qobject_cast<const QGroupBox*>(group)->title().toStdString(),
-                      shown(resources::kResizeFit), shown(resources::kResizeFill));
+  const auto* group = qobject_cast<const QGroupBox*>(
+      findChild<QAbstractButton*>(QStringLiteral("control%1").arg(resources::kResizeFit))->parentWidget());
+  const std::string hint = job::ResizeHint(report, group != nullptr ? group->title().toStdString() : "",
+                                           shown(resources::kResizeFit), shown(resources::kResizeFill));
   if (!hint.empty()) text += QLatin1Char('\n') + QString::fromStdString(hint);
   previewFrame_->ShowFailure(text);
 }
