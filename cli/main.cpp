@@ -193,6 +193,8 @@ int Run(int argc, char** argv, UserLanguage& language) {
           PrintLine(stderr, name + ": " + job::Message(report));
           const std::string detail = job::WriteFailureDetail(report);
           if (!detail.empty()) PrintLine(stderr, detail);
+          const std::string hint = job::ResizeHint(report);
+          if (!hint.empty()) PrintLine(stderr, hint);
         }
         if (progress && index + 1 < files.count()) progress->Show(index + 1, files.Entry(index + 1));
       },

@@ -1,15 +1,36 @@
 #include "job/convert_file.h"
 
 #include <string_view>
+#include <utility>
 
 #include "import/fitted_geometry.h"
 #include "outputs/page_image_writer.h"
 
 namespace pixolo::job {
 
-FileConverter::FileConverter(ImportBudget* sharedBudget)
+SourceFile FittedPicture::Source() const {
+  return SourceFile{{}, imported.file.data(), static_cast<int32_t>(imported.file.size())};
+}
+
+FittedPicture ImportFitted(std::string_view path, const ConversionOptions& options,
+                           ImportBudget& budget, const PictureImporter& importer) {
+  const bool interlace = options.settings.interlace;
+  return {importer(std::string(path), options.resize, interlace, budget), options.resize, interlace};
+}
+
+FittedPictureKey KeyOf(std::string_view path, const ConversionOptions& options) {
+  FittedPictureKey key;
+  key.path = path;
+  key.stamp = StampOf(key.path);
+  key.resize = options.resize;
+  key.interlace = options.settings.interlace;
+  return key;
+}
+
+FileConverter::FileConverter(ImportBudget* sharedBudget, PictureImporter importer)
     : converter_(std::make_unique<ImageConverter>()),
-      budget_(sharedBudget != nullptr ? sharedBudget : &ownBudget_) {}
+      budget_(sharedBudget != nullptr ? sharedBudget : &ownBudget_),
+      importer_(std::move(importer)) {}
 
 FileReport FileConverter::Convert(const FileList& files, int32_t index,
                                   const ConversionOptions& options) {
@@ -17,27 +38,29 @@ FileReport FileConverter::Convert(const FileList& files, int32_t index,
 }
 
 FileReport FileConverter::ConvertPath(std::string_view path, const ConversionOptions& options) {
-  ImageConverter& converter = *converter_;
-  FileReport report;
   if (options.resize == ResizeMode::kNone) {
-    report.conversion = converter.Convert(ReadSource(path, pool_), options.settings);
+    FileReport report;
+    report.conversion = converter_->Convert(ReadSource(path, pool_), options.settings);
     return report;
   }
-  const ImportedBitmap imported = ImportPictureFile(std::string(path), options.resize,
-                                                    options.settings.interlace, *budget_);
-  report.conversion = imported.fileError;
-  report.import = imported.error;
-  report.importDetail = imported.detail;
+  return ConvertFitted(ImportFitted(path, options, *budget_, importer_), options.settings);
+}
+
+FileReport FileConverter::ConvertFitted(const FittedPicture& picture,
+                                        const ConversionSettings& settings) {
+  FileReport report;
+  report.conversion = picture.imported.fileError;
+  report.import = picture.imported.error;
+  report.importDetail = picture.imported.detail;
   if (!report.converted()) {
-    converter.Refuse(options.settings);
+    converter_->Refuse(settings);
     return report;
   }
   // Centred on a whole byte of both kinds of page image the screen writes.
   const FittedPlacement centred =
-      CentredPlacement(imported, options.settings.interlace, kPageImageDotsPerByte);
-  report.conversion = converter.Convert(
-      SourceFile{{}, imported.file.data(), static_cast<int32_t>(imported.file.size())},
-      options.settings, ScreenPlacement{centred.left, centred.top});
+      CentredPlacement(picture.imported, picture.interlace, kPageImageDotsPerByte);
+  report.conversion =
+      converter_->Convert(picture.Source(), settings, ScreenPlacement{centred.left, centred.top});
   return report;
 }
 

@@ -74,6 +74,29 @@ std::string WriteFailureDetail(const FileReport& report) {
   return QuotedFileName(report.output.path) + ": " + std::strerror(report.output.systemError);
 }
 
+namespace {
+
+bool RefusedForItsName(const FileReport& report) {
+  return report.import == ImportError::kNone && report.conversion.error == LoadError::kNotBmp;
+}
+
+}  // namespace
+
+std::string ResizeHint(const FileReport& report) {
+  if (!RefusedForItsName(report)) return {};
+  return Translate("ほかの形式の画像は --resize fit か fill で読み込めます");
+}
+
+std::string ResizeHint(const FileReport& report, const std::string& option, const std::string& fit,
+                       const std::string& fill) {
+  if (!RefusedForItsName(report)) return {};
+  // TRANSLATORS: %1$s is the dialog's resize option, %2$s and %3$s its
+  // choices that scale the picture, as the dialog shows them (サイズ調整,
+  // 収める and 埋める in your language).
+  return i18n::Format(Translate("ほかの形式の画像は、%1$sを「%2$s」か「%3$s」にすると読み込めます"),
+                      {option, fit, fill});
+}
+
 std::string Message(const OutputConflict& conflict) {
   using i18n::Format;
   switch (conflict.kind) {

@@ -39,6 +39,16 @@ std::string Message(const FileReport& report);
 // the decoding module could not be loaded, its path and the reason. Empty
 // when the file was converted and written, or was refused for anything else.
 std::string WriteFailureDetail(const FileReport& report);
+// For a file refused for its name, which does not end in ".bmp", while
+// pictures are taken as they are: that fitting or filling the screen reads
+// pictures of other formats, with the terminal converter's option. Empty for
+// any other report. The file's contents are not looked at, so the text does
+// not claim that this file is such a picture.
+std::string ResizeHint(const FileReport& report);
+// The same in the dialog's words: `option`, `fit` and `fill` are its resize
+// group and the two choices that scale the picture, as it shows them.
+std::string ResizeHint(const FileReport& report, const std::string& option, const std::string& fit,
+                       const std::string& fill);
 // Why a batch may not start: two files writing one output, or an output
 // that is one of the inputs. The empty text for none.
 std::string Message(const OutputConflict& conflict);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +86,111 @@ TEST_F(ConvertFileTest, RefusedSourceWritesNothing) {
   EXPECT_EQ(convertedCalls, 0);
   EXPECT_EQ(converter.pool().count(), 0);
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"pic.bmp", "wide.bmp"}));
+}
+
+// A picture imported once and held converts, whatever the settings, as the
+// file converted through the same import each time does.
+TEST_F(ConvertFileTest, HeldPictureConvertsAsTheFileDoes) {
+  int imports = 0;
+  // An import that hands over the bitmap file as it is, as asked.
+  const PictureImporter importer = [&](const std::string& path, ResizeMode mode, bool interlace,
+                                       ImportBudget&) {
+    ++imports;
+    EXPECT_EQ(mode, ResizeMode::kFill);
+    EXPECT_TRUE(interlace);
+    ImportedBitmap picture;
+    picture.file = ReadBytes(path);
+    return picture;
+  };
+  conversion.resize = ResizeMode::kFill;
+  files.Assign({dir.File("pic.bmp")});
+  FileConverter eachTime(nullptr, importer);
+  const FittedPicture held = ImportFitted(dir.File("pic.bmp"), conversion, converter.budget(), importer);
+  for (const int32_t colours : {2, 4, 16}) {
+    for (const PaletteMode mode : {PaletteMode::kA, PaletteMode::kD}) {
+      settings.colourCount = colours;
+      settings.paletteMode = mode;
+      settings.tiles = colours == 4;
+      const FileReport fromHeld = converter.ConvertFitted(held, settings);
+      const FileReport fromFile = eachTime.Convert(files, 0, conversion);
+      ASSERT_TRUE(fromHeld.ok() && fromFile.ok()) << Message(fromHeld) << Message(fromFile);
+      EXPECT_EQ(converter.results().settings(), settings);
+      EXPECT_EQ(converter.results().previewBitmap(), eachTime.results().previewBitmap());
+      EXPECT_EQ(std::memcmp(converter.results().indexPlane(), eachTime.results().indexPlane(),
+                            sizeof(IndexPlane)),
+                0);
+    }
+  }
+  EXPECT_EQ(imports, 1 + 6);
+  EXPECT_EQ(converter.pool().count(), 0);
+
+  // A failed import held is reported each time, with its detail, and
+  // leaves the planes cleared.
+  FittedPicture failed;
+  failed.imported.error = ImportError::kNoDecoder;
+  failed.imported.detail = "WebP";
+  const FileReport report = converter.ConvertFitted(failed, settings);
+  EXPECT_EQ(report.import, ImportError::kNoDecoder);
+  EXPECT_EQ(Message(report), Message(ImportError::kNoDecoder, "WebP"));
+  EXPECT_EQ(converter.results().width(), 0);
+  EXPECT_EQ(converter.results().previewBitmap(), BitmapBuffer{});
+}
+
+// A fitted picture's key changes with the file and with what shapes the
+// import, and with nothing else.
+TEST_F(ConvertFileTest, FittedPictureKeyFollowsTheFileAndTheImport) {
+  const std::string path = dir.File("pic.bmp");
+  conversion.resize = ResizeMode::kFit;
+  const FittedPictureKey key = KeyOf(path, conversion);
+  EXPECT_EQ(key.stamp.size, static_cast<int64_t>(fs::file_size(path)));
+  settings.colourCount = 16;
+  settings.tiles = true;
+  settings.paletteMode = PaletteMode::kC;
+  EXPECT_EQ(KeyOf(path, conversion), key);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"interlace", [&] { settings.interlace = false; }},
+      {"resize", [&] { conversion.resize = ResizeMode::kFill; }},
+      {"another file", [&] { Picture("other.bmp", 40, 16); }},
+      {"the file rewritten", [&] { Picture("pic.bmp", 44, 16); }},
+      {"the file gone", [&] { fs::remove(path); }},
+  };
+  for (const Case& c : cases) {
+    Picture("pic.bmp", 40, 16);
+    const ConversionOptions before = conversion;
+    const FittedPictureKey unchanged = KeyOf(path, conversion);
+    c.change();
+    const std::string named = c.what == std::string("another file") ? dir.File("other.bmp") : path;
+    EXPECT_NE(KeyOf(named, conversion), unchanged) << c.what;
+    conversion = before;
+  }
+  EXPECT_EQ(StampOf(dir.File("missing.bmp")).size, -1);
+}
+
+// A file refused for its name gets the hint that fitting reads other
+// formats, in the terminal's words and the dialog's; no other failure does.
+TEST_F(ConvertFileTest, OnlyAFileRefusedForItsNameGetsTheResizeHint) {
+  test::WriteBytes(dir.File("notes.txt"), {'h', 'i'});
+  const FileReport notBmp = Convert(dir.File("notes.txt"));
+  EXPECT_EQ(notBmp.conversion, LoadError::kNotBmp);
+  EXPECT_NE(ResizeHint(notBmp).find("--resize fit"), std::string::npos);
+  const std::string inDialog = ResizeHint(notBmp, "Resize", "Fit", "Fill");
+  for (const char* word : {"Resize", "Fit", "Fill"}) {
+    EXPECT_NE(inDialog.find(word), std::string::npos) << inDialog;
+  }
+
+  Picture("wide.bmp", 600, 8);
+  FileReport unreadable;
+  unreadable.import = ImportError::kUnreadable;
+  for (const FileReport& other : {Convert(dir.File("wide.bmp")), Convert(dir.File("missing.bmp")),
+                                  unreadable}) {
+    EXPECT_EQ(ResizeHint(other), "");
+    EXPECT_EQ(ResizeHint(other, "Resize", "Fit", "Fill"), "");
+  }
 }
 
 // An earlier complete set of outputs, each file with bytes of its own, that

@@ -1,5 +1,6 @@
 #include "ui/main_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -28,6 +29,8 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "i18n/marker.h"
@@ -40,6 +43,7 @@
 #include "ui/dialog_font.h"
 #include "ui/file_sources.h"
 #include "ui/preview_frame.h"
+#include "ui/preview_import.h"
 #include "ui/translations.h"
 
 namespace pixolo {
@@ -50,6 +54,8 @@ using resources::ControlKind;
 
 // TRANSLATORS: the caption of the file chooser that Ctrl+O opens.
 constexpr char kOpenFilesCaption[] = N_("ファイルを開く");
+// TRANSLATORS: shown over the preview while a picture is being read.
+constexpr char kReadingPicture[] = N_("読み込み中…");
 
 // The value of a typed number as the C library's atoi reads it: leading
 // white space, an optional sign, then decimal digits up to the first other
@@ -108,13 +114,83 @@ MainDialog::MainDialog(QWidget* parent)
 MainDialog::~MainDialog() = default;
 
 void MainDialog::RefreshPreview() {
-  // A refused file leaves the preview black; its message is not shown.
-  static_cast<void>(converter_.Convert(files_, previewIndex_, options_));
-  DrawPreview();
-  converter_.Release();
+  if (files_.count() == 0) {
+    // Nothing to show, and nothing to say.
+    pendingRequest_ = 0;
+    converter_.results().Refuse(options_.settings);
+    DrawPreview();
+    return;
+  }
+  if (options_.resize == ResizeMode::kNone) {
+    // A bitmap file as it is: read and converted in a few milliseconds.
+    pendingRequest_ = 0;
+    ShowPreview(converter_.Convert(files_, previewIndex_, options_));
+    converter_.Release();
+    return;
+  }
+  const std::string_view path = SourcePath(files_.Entry(previewIndex_));
+  job::FittedPictureKey key = job::KeyOf(path, options_);
+  if (fitted_ != nullptr && key == fittedKey_) {
+    pendingRequest_ = 0;
+    ShowPreview(converter_.ConvertFitted(*fitted_, options_.settings));
+    return;
+  }
+  // The picture on its way is the one wanted: it is converted with the
+  // options in force when it comes.
+  if (pendingRequest_ != 0 && key == pendingKey_) return;
+  if (previewImport_ == nullptr) {
+    previewImport_ = std::make_unique<PreviewImport>(
+        converter_.budget(),
+        [this](uint64_t request, std::shared_ptr<const job::FittedPicture> picture) {
+          OnPictureImported(request, std::move(picture));
+        });
+  }
+  pendingRequest_ = ++lastRequest_;
+  pendingKey_ = std::move(key);
+  previewImport_->Request(pendingRequest_, std::string(path), options_, converter_.importer());
+  previewFrame_->ShowWorking(Tr(kReadingPicture));
 }
 
-void MainDialog::DrawPreview() { previewFrame_->repaint(); }
+void MainDialog::OnPictureImported(uint64_t request, std::shared_ptr<const job::FittedPicture> picture) {
+  // A request replaced by a newer one, or no longer wanted.
+  if (request != pendingRequest_) return;
+  pendingRequest_ = 0;
+  fitted_ = std::move(picture);
+  fittedKey_ = std::move(pendingKey_);
+  ShowPreview(converter_.ConvertFitted(*fitted_, options_.settings));
+}
+
+void MainDialog::ShowPreview(const job::FileReport& report) {
+  if (report.converted()) {
+    DrawPreview();
+    return;
+  }
+  // The refused picture leaves the preview black; the frame says why, as
+  // the batch would.
+  QString text = QString::fromStdString(job::Message(report));
+  // The hint names the resize group and its choices as the dialog shows them.
+  const auto shown = [this](int id) {
+    return findChild<QAbstractButton*>(QStringLiteral("control%1").arg(id))->text().toStdString();
+  };
+  const auto* group = qobject_cast<const QGroupBox*>(
+      findChild<QAbstractButton*>(QStringLiteral("control%1").arg(resources::kResizeFit))->parentWidget());
+  const std::string hint = job::ResizeHint(report, group != nullptr ? group->title().toStdString() : "",
+                                           shown(resources::kResizeFit), shown(resources::kResizeFill));
+  if (!hint.empty()) text += QLatin1Char('\n') + QString::fromStdString(hint);
+  previewFrame_->ShowFailure(text);
+}
+
+void MainDialog::ShowFailedEntry(int32_t index, const job::FileReport& report) {
+  {
+    const QSignalBlocker quiet(fileListBox_);
+    fileListBox_->setCurrentRow(index);
+  }
+  previewIndex_ = index;
+  pendingRequest_ = 0;
+  ShowPreview(report);
+}
+
+void MainDialog::DrawPreview() { previewFrame_->ShowPicture(); }
 
 void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
   if (!AcceptsAsCopy(event)) {

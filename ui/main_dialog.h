@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ class QRadioButton;
 namespace pixolo {
 
 class PreviewFrame;
+class PreviewImport;
 
 class MainDialog : public QDialog {
   Q_OBJECT
@@ -37,7 +39,7 @@ class MainDialog : public QDialog {
   // The command of "変換": converts every file of the list and writes its
   // page images (and check bitmap on request), then reports in one message.
   void ConvertAll();
-  // Paints the PreviewBitmap into the preview frame now.
+  // Paints the PreviewBitmap into the preview frame now, with nothing over it.
   void DrawPreview();
 
   // While a batch runs, ending the dialog waits until the batch has returned.
@@ -57,6 +59,8 @@ class MainDialog : public QDialog {
   // The index of the file the preview converts: the selected entry of the
   // list, or the first when none is selected.
   int32_t previewIndex() const { return previewIndex_; }
+  // A picture for the preview is being imported.
+  bool previewPending() const { return pendingRequest_ != 0; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -87,7 +91,17 @@ class MainDialog : public QDialog {
   void OnExit();
   void ChooseFiles();
   void PasteFiles();
+  // Converts the previewed entry and shows it. Under 収める and 埋める the
+  // picture is imported once, on the preview's thread, and kept for the
+  // option changes that do not change it.
   void RefreshPreview();
+  // A picture the preview's thread imported for `request`.
+  void OnPictureImported(uint64_t request, std::shared_ptr<const job::FittedPicture> picture);
+  // The preview of a conversion: the picture, or why there is none.
+  void ShowPreview(const job::FileReport& report);
+  // After a batch that failed: the failing entry selected and shown with its
+  // report, so that the message refers to what is on screen.
+  void ShowFailedEntry(int32_t index, const job::FileReport& report);
   void PumpEvents();
   // The outputs the option controls ask for now.
   job::OutputOptions OutputOptions() const;
@@ -105,6 +119,17 @@ class MainDialog : public QDialog {
   job::FileList files_;
   // The converter of the preview and the batch.
   job::FileConverter converter_;
+  // The picture the preview imported last, and what it was made of.
+  std::shared_ptr<const job::FittedPicture> fitted_;
+  job::FittedPictureKey fittedKey_;
+  // The import the preview waits for (0: none) and what it is made of; the
+  // number of the last request.
+  uint64_t pendingRequest_ = 0;
+  job::FittedPictureKey pendingKey_;
+  uint64_t lastRequest_ = 0;
+  // Made at the first import; it takes the converter's budget, so it is
+  // declared after it.
+  std::unique_ptr<PreviewImport> previewImport_;
   int busy_ = 0;
   int stopRequest_ = 0;
   int32_t previewIndex_ = 0;

@@ -55,6 +55,7 @@ void MainDialog::ConvertAll() {
       outcome = job::Message(job::BatchMessage::kStopped);
     } else if (!result.ok()) {
       outcome = job::Message(result.failure);
+      ShowFailedEntry(result.failedIndex, result.failure);
     }
   }
 

@@ -200,6 +200,9 @@ TEST_F(CliTest, MissingFileAndWrongExtensionAreFileFailures) {
   const RunResult text = RunConvert(dir, {"notes.txt"});
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.OutLines(), std::vector<std::string>{"ＢＭＰファイルを指定して下さい"});
+  EXPECT_EQ(text.err,
+            "notes.txt: ＢＭＰファイルを指定して下さい\n"
+            "ほかの形式の画像は --resize fit か fill で読み込めます\n");
   EXPECT_FALSE(fs::exists(dir.path() / "a.S60"));
 }
 

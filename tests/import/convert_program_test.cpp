@@ -117,13 +117,16 @@ TEST(ConvertProgramResize, ABadPictureGivesOneMessageAndNoOutput) {
     std::vector<std::string> args;
     std::string file;
     std::string message;
+    std::string hint = {};  // the line after the message, if any
   };
   const Case cases[] = {
       {{"--resize", "fit", "notes.png"}, "notes.png", "画像を読み込めません"},
       {{"--resize", "fill", "cut.png"}, "cut.png", "画像を読み込めません"},
       {{"--resize", "fit", "huge.png"}, "huge.png", "画像が大きすぎます"},
-      // Without import a picture that is not a bitmap gets the message it always had.
-      {{"art.png"}, "art.png", "ＢＭＰファイルを指定して下さい"},
+      // Without import a picture that is not a bitmap gets the message it
+      // always had, and the hint that the import reads it.
+      {{"art.png"}, "art.png", "ＢＭＰファイルを指定して下さい",
+       "ほかの形式の画像は --resize fit か fill で読み込めます\n"},
   };
   const std::vector<std::string> before = NamesIn(dir.path());
   for (const Case& c : cases) {
@@ -132,7 +135,7 @@ TEST(ConvertProgramResize, ABadPictureGivesOneMessageAndNoOutput) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult run = RunConvert(dir, args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.file + ": " + c.message + "\n");
+    EXPECT_EQ(run.err, c.file + ": " + c.message + "\n" + c.hint);
     EXPECT_EQ(run.out, c.message + "\n");
     EXPECT_EQ(NamesIn(dir.path()), before);
   }

@@ -202,6 +202,8 @@ void MainDialogFixture::BlackOutPreview() {
   pixolo::test::ConverterPlanes::previewBitmap(dialog_->converter().results()).fill(0);
 }
 
+void MainDialogFixture::WaitForPreview() { QTRY_VERIFY(!dialog_->previewPending()); }
+
 void MainDialogFixture::init() {
   dir_ = std::make_unique<TempDir>();
   dialog_ = std::make_unique<MainDialog>();

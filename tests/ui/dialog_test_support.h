@@ -151,6 +151,9 @@ class MainDialogFixture : public QObject {
   // Blacks the preview out, so that a conversion afterwards shows.
   void BlackOutPreview();
 
+  // Waits until the picture the preview imports has come and is shown.
+  void WaitForPreview();
+
  private slots:
   void init();
   void cleanup();

@@ -32,6 +32,7 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
     QVERIFY(PreviewIsBlack(*dialog_));
 
     Click(1022);
+    WaitForPreview();
     QVERIFY(dialog_->resizeMode() == pixolo::ResizeMode::kFit);
     QCOMPARE(dialog_->converter().results().width(), 512);
     QCOMPARE(dialog_->converter().results().height(), 384);
@@ -46,11 +47,13 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
     QCOMPARE(dialog_->converter().pool().count(), 0);
     // Without interlace the lines are half as many.
     Click(1005);
+    WaitForPreview();
     QCOMPARE(dialog_->converter().results().height(), 192);
     centred();
     Click(1004);
 
     Click(1023);
+    WaitForPreview();
     QCOMPARE(dialog_->converter().results().height(), 424);
     QCOMPARE(PreviewTopLeft(*dialog_), QColor(255, 0, 0));
 
