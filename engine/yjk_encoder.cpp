@@ -113,6 +113,30 @@ SearchLimits LimitsFor(const YjkTargets& targets, int32_t bound) {
   return limits;
 }
 
+// The squared distance from `value` to low..high.
+int64_t SquaredDistance(int32_t value, int32_t low, int32_t high) {
+  const int64_t d = value < low ? low - value : value > high ? value - high : 0;
+  return d * d;
+}
+
+// Three times a lower bound of a dot's cost over Y = low..high for (J, K).
+// Unclipped, G - R = K - J, B - R = floor((Y - 6 J - K + 2) / 4) and B - G =
+// floor((Y - 2 J - 5 K + 2) / 4); clipping both values of a difference keeps
+// it between 0 and the unclipped one. And for any error e of the three
+// channels, (e_R - e_G)^2 + (e_B - e_R)^2 + (e_B - e_G)^2 <= 3 |e|^2.
+int64_t DifferenceBound(const std::array<int32_t, 3>& target, int32_t j, int32_t k, int32_t low,
+                        int32_t high) {
+  const int32_t greenRed = k - j;
+  const int32_t blueRedLow = (low - 6 * j - k + 2) >> 2;
+  const int32_t blueRedHigh = (high - 6 * j - k + 2) >> 2;
+  const int32_t blueGreenLow = (low - 2 * j - 5 * k + 2) >> 2;
+  const int32_t blueGreenHigh = (high - 2 * j - 5 * k + 2) >> 2;
+  return SquaredDistance(target[1] - target[0], 255 * std::min(greenRed, 0), 255 * std::max(greenRed, 0)) +
+         SquaredDistance(target[2] - target[0], 255 * std::min(blueRedLow, 0), 255 * std::max(blueRedHigh, 0)) +
+         SquaredDistance(target[2] - target[1], 255 * std::min(blueGreenLow, 0),
+                         255 * std::max(blueGreenHigh, 0));
+}
+
 // The start: the (J, K) nearest the mean of each dot's own chroma, J = r - Y
 // and K = g - Y with Y = (4 b + 2 r + g) / 8. Only the speed depends on it.
 std::array<int32_t, 2> MeanChroma(const YjkTargets& targets) {
@@ -203,20 +227,25 @@ YjkGroup SearchYjkGroup(const YjkTargets& targets) {
       if (yLow[d] > yHigh[d]) kHigh = kLow - 1;
     }
     for (int32_t k = kLow; k <= kHigh; ++k) {
-      YjkGroup choice{j, k, {}};
-      int32_t cost = 0;
+      // Each dot's Y as all three intervals allow them, and the bound that
+      // the channel differences give with those Y.
+      int32_t low[kYjkGroupDots];
+      int32_t high[kYjkGroupDots];
+      int64_t bound = 0;
       bool within = true;
+      const int32_t shift = 2 * j + k - 2;  // 5 Y lies in blue's interval shifted by this
       for (int32_t d = 0; d < kYjkGroupDots && within; ++d) {
         const DotLimits& l = limits.dots[d];
-        // 5 Y lies in blue's interval shifted by 2 J + K - 2.
-        const int32_t shift = 2 * j + k - 2;
-        const int32_t low = std::max({yLow[d], l.green.low - k, CeilDiv(l.blue.low + shift, 5)});
-        const int32_t high = std::min({yHigh[d], l.green.high - k, FloorDiv(l.blue.high + shift, 5)});
-        if (low > high) {
-          within = false;
-          break;
-        }
-        cost += LeastDotCost(targets[d], j, k, low, high, choice.y[d]);
+        low[d] = std::max({yLow[d], l.green.low - k, CeilDiv(l.blue.low + shift, 5)});
+        high[d] = std::min({yHigh[d], l.green.high - k, FloorDiv(l.blue.high + shift, 5)});
+        within = low[d] <= high[d];
+        bound += DifferenceBound(targets[d], j, k, low[d], high[d]);
+      }
+      if (!within || bound > int64_t{3} * bestCost) continue;
+      YjkGroup choice{j, k, {}};
+      int32_t cost = 0;
+      for (int32_t d = 0; d < kYjkGroupDots && within; ++d) {
+        cost += LeastDotCost(targets[d], j, k, low[d], high[d], choice.y[d]);
         within = cost <= bestCost;
       }
       if (!within) continue;

@@ -15,14 +15,17 @@
 // 0..31 * 255, so a cost fits a 32-bit integer.
 //
 // With intermediate colours the targets also carry the error of the groups
-// already encoded. A dot's error, target - 255 * shown per channel, goes to
-// the dots at the same place of the neighbouring groups not yet encoded,
-// Floyd-Steinberg-like with groups for dots: 7/16 to the next group on the
-// line, 3/16, 5/16 and the rest to the groups below-left, below and
+// already encoded. A group's error is the sum over its dots of target -
+// 255 * shown, per channel; it goes to the neighbouring groups not yet
+// encoded, Floyd-Steinberg-like with groups for dots: 7/16 to the next group
+// on the line, 3/16, 5/16 and the rest to the groups below-left, below and
 // below-right. Each share is the error times its weight divided by 16,
 // truncated toward zero, the last one taking what remains; shares for groups
-// outside the picture are dropped. The next target is the dot's 31 * value
-// plus what it received, clipped to 0..31 * 255.
+// outside the picture are dropped. A group's dots split what it received
+// evenly (dot d takes received * (d + 1) / 4 - received * d / 4), and a dot's
+// target is its 31 * value plus that, clipped to 0..31 * 255. Only the group's
+// sum is carried because its dots share their chroma: carried dot by dot,
+// the differences of chroma that no group can show would pile up.
 //
 // The fast search (SearchYjkGroup). For a fixed (J, K) the dots are
 // independent: the group's cost F(J, K) is the sum of each dot's least cost
@@ -37,16 +40,28 @@
 // or 31, because clipping shows everything beyond as the end value). So:
 //  1. Start from the (J, K) nearest the group's mean chroma, the mean of
 //     each dot's own J = r - Y, K = g - Y with Y = (4 b + 2 r + g) / 8,
-//     costed exactly: its cost is the first U.
-//  2. For each J, the red intervals bound each dot's Y; those Y with the
-//     green and blue intervals bound K. Only the (J, K) that every dot
-//     allows are costed, each dot over only the Y its three intervals allow
+//     with those Y: its cost is the first U.
+//  2. With p = Y + J and q = Y + K, 5 Y - 2 J - K + 2 = 8 Y - 2 p - q + 2:
+//     the three intervals bound each dot's Y within a few values, and with
+//     them J and K. For each J, the red intervals bound each dot's Y; those
+//     Y with the green and blue intervals bound K. Only the (J, K) that
+//     every dot allows are costed, each dot over only the Y its three intervals allow
 //     (all its least-cost Y lie there, so the least cost and the smallest
 //     such Y are the true ones), stopping as soon as the sum exceeds U.
+//     Before a (J, K) is costed, a bound from the channel differences may
+//     rule it out: unclipped, G - R = K - J, B - R = floor((Y - 6 J - K + 2)
+//     / 4) and B - G = floor((Y - 2 J - 5 K + 2) / 4), so over the dot's Y
+//     each difference lies in an interval (clipping both channels keeps a
+//     difference between 0 and its unclipped value), and a dot's cost is at
+//     least a third of the sum of the squared distances of its target's
+//     differences from those intervals. This is what rules out most (J, K)
+//     of a group whose dots differ in colour, where U is large.
 //  3. Every better choice lowers U and the intervals shrink with it.
 // For a group of like colours U is small and the intervals leave a handful
 // of (J, K) of a few Y each, of the 64 x 64 x 32 per dot of the plain search
-// (reference::SearchYjkGroup), which gives the same choice.
+// (reference::SearchYjkGroup), which gives the same choice: about 1 us a
+// group on a photograph. Groups of unrelated colours (noise) leave the whole
+// square of (J, K) to the difference bound and take a few hundred us.
 #pragma once
 
 #include <array>

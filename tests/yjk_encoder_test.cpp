@@ -141,7 +141,8 @@ struct PictureCase {
   Style style;
   int32_t width, height;
   // Every `stride`-th group is also searched plainly: the plain search is
-  // far too slow for every group of a whole screen.
+  // far too slow for every group of a whole screen, and the fast one slows
+  // down on dots of unrelated colours (noise, saturated), which stay small.
   int32_t stride;
 };
 
@@ -149,8 +150,8 @@ TEST(YjkEncoder, FastSearchChoosesAsThePlainOneOnPictures) {
   const PictureCase cases[] = {
       {Style::kSmooth, 16, 4, 1},       {Style::kNoise, 16, 4, 1},       {Style::kSaturated, 16, 4, 1},
       {Style::kGrey, 16, 4, 1},         {Style::kShowable, 16, 4, 1},    {Style::kSmooth, 4, 1, 1},
-      {Style::kSaturated, 4, 1, 1},     {Style::kSmooth, 256, 424, 997}, {Style::kNoise, 256, 424, 1999},
-      {Style::kSaturated, 256, 424, 997},
+      {Style::kSaturated, 4, 1, 1},     {Style::kSmooth, 256, 424, 997}, {Style::kNoise, 64, 40, 7},
+      {Style::kSaturated, 64, 40, 7},
   };
   uint64_t seed = 1;
   for (const PictureCase& c : cases) {
