@@ -1,5 +1,5 @@
 // The exact YJK encoder: the fast form on a whole 256 x 424 screen (27,136
-// groups), and the plain form (engine/reference/) beside it on a small
+// groups; "groups" counts them), and the plain form (engine/reference/) beside it on a small
 // picture, which also checks that the fast form gives the same bytes there
 // and fails (skips with an error) when it does not.
 #include <benchmark/benchmark.h>
@@ -37,8 +37,8 @@ std::unique_ptr<Planes> PictureOf(test::PictureKind kind, int32_t width, int32_t
   return p;
 }
 
-void BM_EncodeYjk(benchmark::State& state, test::PictureKind kind, bool intermediate) {
-  auto p = PictureOf(kind, kYjkWidth, kPlaneHeight);
+void BM_EncodeYjk(benchmark::State& state, test::PictureKind kind, bool intermediate, int32_t height) {
+  auto p = PictureOf(kind, kYjkWidth, height);
   for (auto _ : state) {
     EncodeYjk(p->workGrid, p->size, intermediate, p->plane);
     benchmark::ClobberMemory();
@@ -63,10 +63,14 @@ void BM_PlainEncodeYjk(benchmark::State& state, test::PictureKind kind, bool int
 }
 
 using test::PictureKind;
-BENCHMARK_CAPTURE(BM_EncodeYjk, photo, PictureKind::kPhoto, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EncodeYjk, photo_intermediate, PictureKind::kPhoto, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EncodeYjk, gradient, PictureKind::kGradient, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EncodeYjk, noise, PictureKind::kNoise, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EncodeYjk, photo, PictureKind::kPhoto, false, kPlaneHeight)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EncodeYjk, photo_intermediate, PictureKind::kPhoto, true, kPlaneHeight)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EncodeYjk, gradient, PictureKind::kGradient, false, kPlaneHeight)
+    ->Unit(benchmark::kMillisecond);
+// Dots of unrelated colours, the search's slowest case (some 750 us a
+// group): 16 lines, so that the tests' single run stays brief.
+BENCHMARK_CAPTURE(BM_EncodeYjk, noise_16_lines, PictureKind::kNoise, false, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainEncodeYjk, photo, PictureKind::kPhoto, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainEncodeYjk, photo_intermediate, PictureKind::kPhoto, true)
     ->Unit(benchmark::kMillisecond);
