@@ -101,7 +101,7 @@ class MainDialogCommandLineTest : public pixolo::test::MainDialogFixture {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");      // the start of standard output
     QTest::addColumn<int>("errLines");     // lines on standard error
-    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "Usage: pixolo [FILE]..." << 0;
+    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "Usage: pixolo [OPTION]... [FILE]..." << 0;
     QTest::newRow("version") << QStringList{"--version"} << false << 0 << "pixolo " PIXOLO_VERSION "\n" << 0;
     QTest::newRow("help with a bad display") << QStringList{"a.bmp", "--help"} << true << 0 << "Usage:" << 0;
     QTest::newRow("unreachable display") << QStringList{"a.bmp"} << true << 1 << "" << 1;
