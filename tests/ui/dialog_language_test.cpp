@@ -89,6 +89,8 @@ int ReportDialog() {
   report["tooltips"] = tooltips;
   report["listName"] = AccessibleName(dialog.findChild<QListWidget*>("control1000"));
   report["comboName"] = AccessibleName(dialog.findChild<QComboBox*>("control1014"));
+  report["open"] = dialog.findChild<QPushButton*>("openButton")->text();
+  report["emptyList"] = dialog.findChild<QListWidget*>("control1000")->accessibleDescription();
   report["qtCancel"] = QCoreApplication::translate("QPlatformTheme", "Cancel");
 
   // The convert button with no file: a message box, answered with its OK
@@ -298,6 +300,12 @@ class DialogLanguageTest : public QObject {
     QCOMPARE(report["listName"].toString(),
              texts[IndexOf(ControlKind::Text, "ここにファイルをDROP")].toString());
     QCOMPARE(report["comboName"].toString(), texts[IndexOf(ControlKind::Text, "使用色数")].toString());
+
+    // The open button and the empty list's caption, which names it.
+    const QString open = report["open"].toString();
+    QVERIFY(!open.isEmpty());
+    QCOMPARE(open == QStringLiteral("開く…"), language.isEmpty() || language == "ja");
+    QVERIFY2(report["emptyList"].toString().contains(open + " (Ctrl+O)"), qPrintable(report["emptyList"].toString()));
 
     // Every text: the program's own Japanese, byte for byte, under ja and C;
     // otherwise translated, but for the method names A to D, which are the
