@@ -55,11 +55,9 @@ void MainDialog::Start(const job::StartOptions& given) {
   }
   // The start state itself is not remembered, only what the user chooses
   // afterwards.
-  for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-    const int id = button->objectName().startsWith(QStringLiteral("control"))
-                       ? button->objectName().mid(7).toInt()
-                       : resources::kNoId;
-    if (IsRememberedButton(id)) connect(button, &QAbstractButton::clicked, this, [id] { RememberButton(id); });
+  for (const int id : RememberedControlsButtons()) {
+    connect(findChild<QAbstractButton*>(QStringLiteral("control%1").arg(id)), &QAbstractButton::clicked, this,
+            [id] { RememberButton(id); });
   }
 }
 

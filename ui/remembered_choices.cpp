@@ -57,13 +57,14 @@ void RememberButton(int id) {
   }
 }
 
-bool IsRememberedButton(int id) {
+std::vector<int> RememberedControlsButtons() {
+  std::vector<int> ids;
   for (const RememberedControl& control : kRemembered) {
     for (const RememberedControl::Choice& choice : control.choices) {
-      if (choice.word != nullptr && choice.id == id) return true;
+      if (choice.word != nullptr) ids.push_back(choice.id);
     }
   }
-  return false;
+  return ids;
 }
 
 }  // namespace pixolo

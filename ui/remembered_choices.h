@@ -21,7 +21,7 @@ std::vector<int> RememberedButtons();
 // remembered controls' buttons; the other buttons are not remembered.
 void RememberButton(int id);
 
-// Whether button `id` belongs to a remembered control.
-bool IsRememberedButton(int id);
+// Every button of the remembered controls.
+std::vector<int> RememberedControlsButtons();
 
 }  // namespace pixolo
