@@ -164,21 +164,36 @@ int Run(int argc, char** argv, UserLanguage& language) {
     case CommandLine::Action::kConvert:
       break;
   }
-  pixolo::job::FileList files;
-  files.Assign(line.files);
-  const std::string outputProblem = pixolo::cli::CheckOutputs(files, line.options);
+  pixolo::job::FileList listed;
+  listed.Assign(line.files);
+  const std::string outputProblem = pixolo::cli::CheckOutputs(listed, line.options);
   if (!outputProblem.empty()) return UsageError(outputProblem);
+  // With -k a file whose outputs meet those of a file before it is not
+  // converted: it fails in its place in the list, and the others go on.
+  const pixolo::cli::KeptFiles kept = pixolo::cli::LeaveOutConflicts(listed, line.options);
+  const job::FileList& files = kept.files;
   std::optional<pixolo::cli::ProgressLine> progress;
-  if (pixolo::cli::ProgressWanted(line.options.progress, STDERR_FILENO, line.files.size())) {
+  if (files.count() > 0 &&
+      pixolo::cli::ProgressWanted(line.options.progress, STDERR_FILENO, line.files.size())) {
     progress.emplace(STDERR_FILENO, files.count());
     progress->Show(0, files.Entry(0));
   }
   // Lines on standard output cross the progress line only when both go to
   // a terminal.
   const bool outputOnTerminal = ::isatty(STDOUT_FILENO) == 1;
+  // The files left out before list index `before` that are not reported yet.
+  std::size_t nextRefused = 0;
+  const auto reportRefused = [&](int32_t before) {
+    for (; nextRefused < kept.refused.size() && kept.refused[nextRefused].listIndex < before; ++nextRefused) {
+      if (progress) progress->Clear();
+      const pixolo::cli::KeptFiles::Refused& refused = kept.refused[nextRefused];
+      PrintLine(stderr, pixolo::QuotedFileName(listed.Entry(refused.listIndex)) + ": " + refused.message);
+    }
+  };
 
-  const job::BatchResult outcome =
+  job::BatchResult outcome =
       job::RunBatch(files, line.options, [&](int32_t index, const job::FileReport& report) {
+        reportRefused(kept.listIndex[static_cast<std::size_t>(index)]);
         const std::string name = pixolo::QuotedFileName(files.Entry(index));
         if (progress && (outputOnTerminal || !report.ok())) progress->Clear();
         if (!report.written.empty()) {
@@ -201,6 +216,12 @@ int Run(int argc, char** argv, UserLanguage& language) {
       [&] { return endingSignals.Arrived() == 0; });
   if (progress) progress->Clear();
   if (outcome.stopped) return 128 + endingSignals.Arrived();
+  reportRefused(listed.count());
+  if (!kept.refused.empty()) {
+    outcome.fileCount = listed.count();
+    outcome.failedCount += static_cast<int32_t>(kept.refused.size());
+    if (outcome.ok()) outcome.failedIndex = kept.refused.front().listIndex;
+  }
   out.Line(job::Message(outcome));
   return out.Finish(outcome.ok() ? kExitSuccess : kExitFailure);
 }

@@ -29,12 +29,9 @@ struct CommandLine {
   std::string error;
 };
 
-// Reads the arguments after the program name, following the GNU conventions
-// (getopt_long): options and files may be mixed; "--" makes every later
-// argument a file; a long option may be shortened to any unique beginning;
-// its value follows as the next argument or after '=' (--colours=3), a short
-// option's value as the next argument or glued to it (-o DIR, -oDIR).
-// Values are case-insensitive.
+// Reads the arguments after the program name as job::ParseCommandLine
+// does, with the options only the terminal converter takes: -o, -j, -k and
+// --progress. An empty file list is a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The text of --help, in the program's language.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "text/quoted_file_name.h"
 #include "i18n/translate.h"
@@ -35,6 +36,14 @@ std::string CheckOutputDir(const std::string& path) {
   return {};
 }
 
+// The conflict's message with its file names quoted.
+std::string QuotedMessage(job::OutputConflict conflict) {
+  for (std::string* name : {&conflict.first, &conflict.second, &conflict.output}) {
+    *name = QuotedFileName(*name);
+  }
+  return job::Message(conflict);
+}
+
 }  // namespace
 
 std::string CheckOutputs(const job::FileList& files, const BatchOptions& options) {
@@ -42,11 +51,28 @@ std::string CheckOutputs(const job::FileList& files, const BatchOptions& options
     const std::string problem = CheckOutputDir(options.output.outputDir);
     if (!problem.empty()) return problem;
   }
-  job::OutputConflict conflict = job::FindOutputConflict(files, options.conversion, options.output);
-  for (std::string* name : {&conflict.first, &conflict.second, &conflict.output}) {
-    *name = QuotedFileName(*name);
+  if (options.keepGoing) return {};
+  return QuotedMessage(job::FindOutputConflict(files, options.conversion, options.output));
+}
+
+KeptFiles LeaveOutConflicts(const job::FileList& files, const BatchOptions& options) {
+  KeptFiles kept;
+  // Without -k a conflict has already refused the whole run.
+  std::vector<job::RefusedFile> refused;
+  if (options.keepGoing) refused = job::FindOutputConflicts(files, options.conversion, options.output);
+  std::vector<std::string> paths;
+  std::size_t next = 0;
+  for (int32_t i = 0; i < files.count(); ++i) {
+    if (next < refused.size() && refused[next].index == i) {
+      kept.refused.push_back({i, QuotedMessage(std::move(refused[next].conflict))});
+      ++next;
+      continue;
+    }
+    paths.push_back(files.Entry(i));
+    kept.listIndex.push_back(i);
   }
-  return job::Message(conflict);
+  kept.files.Assign(std::move(paths));
+  return kept;
 }
 
 }  // namespace pixolo::cli

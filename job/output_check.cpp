@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/source_loader.h"
 
@@ -59,10 +61,11 @@ bool IdentityOf(const std::string& path, FileIdentity& id) {
   return true;
 }
 
-}  // namespace
-
-OutputConflict FindOutputConflict(const FileList& files, const ConversionOptions& conversion,
-                                  const OutputOptions& options) {
+// The conflicts of `files` in list order: the first only, or every file
+// whose outputs meet those of the files before it that are kept (a file with
+// a conflict writes nothing, so a later file meets only the kept ones).
+std::vector<RefusedFile> FindConflicts(const FileList& files, const ConversionOptions& conversion,
+                                       const OutputOptions& options, bool all) {
   std::unordered_map<FileIdentity, int32_t, FileIdentityHash> inputs;  // -> index of the file
   for (int32_t i = 0; i < files.count(); ++i) {
     FileIdentity id{};
@@ -71,23 +74,51 @@ OutputConflict FindOutputConflict(const FileList& files, const ConversionOptions
 
   OutputKeys keys;
   std::unordered_map<std::string, int32_t> writer;  // output key -> index of the file
+  std::vector<RefusedFile> refused;
   for (int32_t i = 0; i < files.count(); ++i) {
+    OutputConflict conflict;
+    std::vector<std::string> outputKeys;
     for (const std::string& output : OutputPaths(files.Entry(i), conversion, options)) {
       FileIdentity id{};
       if (!inputs.empty() && IdentityOf(output, id)) {
         const auto input = inputs.find(id);
         if (input != inputs.end()) {
-          return {OutputConflict::Kind::kInputIsOutput, files.Entry(i), files.Entry(input->second), output};
+          conflict = {OutputConflict::Kind::kInputIsOutput, files.Entry(i), files.Entry(input->second), output};
+          break;
         }
       }
-      const auto [seen, added] = writer.emplace(keys.For(output), i);
-      if (added) continue;
-      const std::string& first = files.Entry(seen->second);
-      if (first == files.Entry(i)) return {OutputConflict::Kind::kGivenTwice, first, {}, {}};
-      return {OutputConflict::Kind::kSameOutput, first, files.Entry(i), output};
+      std::string key = keys.For(output);
+      const auto seen = writer.find(key);
+      if (seen != writer.end()) {
+        const std::string& first = files.Entry(seen->second);
+        conflict = first == files.Entry(i) ? OutputConflict{OutputConflict::Kind::kGivenTwice, first, {}, {}}
+                                           : OutputConflict{OutputConflict::Kind::kSameOutput, first, files.Entry(i), output};
+        break;
+      }
+      outputKeys.push_back(std::move(key));
     }
+    if (!conflict.ok()) {
+      refused.push_back({i, std::move(conflict)});
+      if (!all) break;
+      continue;
+    }
+    for (std::string& key : outputKeys) writer.emplace(std::move(key), i);
   }
-  return {};
+  return refused;
+}
+
+}  // namespace
+
+OutputConflict FindOutputConflict(const FileList& files, const ConversionOptions& conversion,
+                                  const OutputOptions& options) {
+  std::vector<RefusedFile> refused = FindConflicts(files, conversion, options, false);
+  if (refused.empty()) return {};
+  return std::move(refused.front().conflict);
+}
+
+std::vector<RefusedFile> FindOutputConflicts(const FileList& files, const ConversionOptions& conversion,
+                                             const OutputOptions& options) {
+  return FindConflicts(files, conversion, options, true);
 }
 
 }  // namespace pixolo::job

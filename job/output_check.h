@@ -3,7 +3,9 @@
 // the inputs. Both faces run this check and convert nothing when it fails.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "job/conversion_options.h"
 #include "job/file_list.h"
@@ -36,5 +38,20 @@ struct [[nodiscard]] OutputConflict {
 //   an output folder.
 OutputConflict FindOutputConflict(const FileList& files, const ConversionOptions& conversion,
                                   const OutputOptions& options);
+
+// A file that a batch which keeps going leaves out, and why.
+struct RefusedFile {
+  int32_t index;
+  OutputConflict conflict;
+};
+
+// Every conflict among the outputs of `files`, for a batch that keeps going:
+// the first of two files writing one output is kept and the later one
+// refused, a file that would write one of the inputs is refused, and a file
+// given twice is refused the second time; a refused file writes nothing, so
+// the files after it meet only the kept ones. In list order; the rules of
+// FindOutputConflict, whose conflict is the first of these.
+std::vector<RefusedFile> FindOutputConflicts(const FileList& files, const ConversionOptions& conversion,
+                                             const OutputOptions& options);
 
 }  // namespace pixolo::job

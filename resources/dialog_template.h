@@ -122,6 +122,8 @@ inline constexpr ControlTemplate kDialogControls[] = {
 // clang-format on
 
 // The combo box's initial list, put in before the dialog selects item 2 ("4").
-inline constexpr const char* kColourCountItems[] = {"2", "3", "4"};
+// Every count the conversion takes, 2 to 16.
+inline constexpr const char* kColourCountItems[] = {"2", "3", "4",  "5",  "6",  "7",  "8", "9",
+                                                    "10", "11", "12", "13", "14", "15", "16"};
 
 }  // namespace pixolo::resources

@@ -21,8 +21,9 @@ ConverterApp::ConverterApp(int& argc, char** argv) : QApplication(argc, argv) {
   setFont(DialogFont());
 }
 
-int ConverterApp::Run(const QStringList& files) {
+int ConverterApp::Run(const QStringList& files, const job::StartOptions& start) {
   MainDialog dialog;
+  dialog.Start(start);
   // The application's own loop runs the dialog, so that a quit request
   // reaches it; the program ends when the dialog does.
   connect(&dialog, &QDialog::finished, this, [] { QCoreApplication::exit(0); });

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "job/command_line.h"
+
 namespace pixolo {
 
 class ConverterApp : public QApplication {
   Q_OBJECT
  public:
-  // The organisation name the settings would live under. Pixolo stores
-  // nothing: no setting is ever read or written.
+  // The organisation name of the application. The dialog's remembered
+  // choices live in a file of their own (remembered_choices.h).
   static constexpr char kOrganisation[] =
       "アプリケーション ウィザードで生成されたローカル アプリケーション";
   // The name of the desktop entry, which is also the AppStream id.
@@ -24,10 +26,10 @@ class ConverterApp : public QApplication {
   // (i18n::CurrentLanguage).
   ConverterApp(int& argc, char** argv);
 
-  // Runs the main dialog modally, with `files` in its list as if they had
-  // been dropped on it (none: an empty list); returns 0 once it has closed,
-  // whatever its result.
-  int Run(const QStringList& files = {});
+  // Runs the main dialog modally, started with `start` (MainDialog::Start)
+  // and with `files` in its list as if they had been dropped on it (none: an
+  // empty list); returns 0 once it has closed, whatever its result.
+  int Run(const QStringList& files = {}, const job::StartOptions& start = {});
 };
 
 // The files named on the command line as the dialog takes them: full paths,

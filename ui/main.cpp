@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   const DialogCommandLine line = pixolo::ParseDialogCommandLine(args);
   switch (line.action) {
     case DialogCommandLine::Action::kHelp:
-      std::fputs(pixolo::DialogHelpText(), stdout);
+      std::fputs(pixolo::DialogHelpText().c_str(), stdout);
       return 0;
     case DialogCommandLine::Action::kVersion:
       std::puts("pixolo " PIXOLO_VERSION);
@@ -43,5 +43,5 @@ int main(int argc, char** argv) {
   int toolkitArgc = 1;
   char* toolkitArgv[] = {argv[0], nullptr};
   pixolo::ConverterApp app(toolkitArgc, toolkitArgv);
-  return app.Run(pixolo::FilesFromCommandLine(line.files));
+  return app.Run(pixolo::FilesFromCommandLine(line.files), line.options);
 }

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "job/command_line.h"
 #include "job/conversion_options.h"
 #include "job/convert_file.h"
 #include "job/file_list.h"
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 
 namespace pixolo {
@@ -35,6 +38,12 @@ class MainDialog : public QDialog {
   // order, and the preview shows the first. Used for the command line, the
   // file chooser (Ctrl+O) and the clipboard (Ctrl+V).
   void OpenFiles(const QStringList& paths);
+
+  // Sets the controls the program opens with: those the command line
+  // names, the others at their defaults; with no option given, the choices
+  // remembered from the last run (remembered_choices.h). From then on a
+  // change of a remembered control is written to the configuration file.
+  void Start(const job::StartOptions& given);
 
   // The command of "変換": converts every file of the list and writes its
   // page images (and check bitmap on request), then reports in one message.
@@ -106,6 +115,9 @@ class MainDialog : public QDialog {
   // The outputs the option controls ask for now.
   job::OutputOptions OutputOptions() const;
   void ShowMessage(const QString& text);
+  // Marks the colour count's field when its text is not the count in
+  // force: the error colour, and a tooltip naming the count.
+  void ShowColourCountInForce();
 
   // What the batch shows while it runs: a busy pointer and "Pixolo — i / n"
   // as the window's title. Both are back to normal when BatchEnded returns,
@@ -143,6 +155,9 @@ class MainDialog : public QDialog {
   PreviewFrame* previewFrame_ = nullptr;
   QComboBox* colourCountBox_ = nullptr;
   QRadioButton* noCheckBitmapButton_ = nullptr;
+  QPushButton* openButton_ = nullptr;
+  // Shown in the list while it is empty: the ways to add files.
+  QLabel* emptyListCaption_ = nullptr;
 
   std::vector<Placement> placements_;
   QRect previewRect_;

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +35,30 @@ using resources::ControlKind;
 // TRANSLATORS: what assistive tools call the preview frame, which has no
 // caption: the picture converted with the current options.
 constexpr char kPreviewFrameName[] = N_("プレビュー");
+
+// TRANSLATORS: the button that opens the file chooser, like Ctrl+O.
+constexpr char kOpenButtonText[] = N_("開く…");
+
+// TRANSLATORS: shown inside the empty file list: the three ways to put files
+// into it. Name the open button as it reads in your language.
+constexpr char kEmptyListCaption[] = N_("ここにファイルをドロップ、開く… (Ctrl+O) または貼り付け (Ctrl+V)");
+
+// TRANSLATORS: what assistive tools call the open button: what it does.
+constexpr char kOpenButtonName[] = N_("ファイルを開く");
+
+// TRANSLATORS: the tooltip of the colour count's field when what it holds is
+// not the count in force; %s is that count.
+constexpr char kColourCountInForce[] = N_("使用色数は %s です（2〜16 の数を入力して下さい）");
+
+// The text colour of a field whose text is not in force.
+constexpr QRgb kErrorTextColour = 0xc01c28;
+
+// A control beyond the template, in dialog units, in the row of サイズ調整
+// under the exit button.
+constexpr int kOpenButtonX = 280;
+constexpr int kOpenButtonY = 490;
+constexpr int kOpenButtonWidth = 50;
+constexpr int kOpenButtonHeight = 16;
 
 // Room around the dialog for the window manager's title bar and borders,
 // when the dialog chooses the size it opens at.
@@ -145,6 +170,10 @@ void MainDialog::BuildControls() {
         connect(colourCountBox_, &QComboBox::activated, this, &MainDialog::OnColourCountChosen);
         connect(colourCountBox_->lineEdit(), &QLineEdit::textEdited, this,
                 &MainDialog::OnColourCountTyped);
+        // After the count has changed.
+        connect(colourCountBox_, &QComboBox::activated, this, &MainDialog::ShowColourCountInForce);
+        connect(colourCountBox_->lineEdit(), &QLineEdit::textEdited, this,
+                &MainDialog::ShowColourCountInForce);
         widget = colourCountBox_;
         break;
     }
@@ -156,6 +185,32 @@ void MainDialog::BuildControls() {
   }
   // The colour count's edit field carries the box's name too.
   colourCountBox_->lineEdit()->setAccessibleName(colourCountBox_->accessibleName());
+
+  // The ways to add files, said inside the list while it is empty.
+  emptyListCaption_ = new QLabel(Tr(kEmptyListCaption), fileListBox_->viewport());
+  emptyListCaption_->setAlignment(Qt::AlignCenter);
+  emptyListCaption_->setWordWrap(true);
+  emptyListCaption_->setForegroundRole(QPalette::PlaceholderText);
+  emptyListCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* captionLayout = new QVBoxLayout(fileListBox_->viewport());
+  captionLayout->addWidget(emptyListCaption_);
+  fileListBox_->setAccessibleDescription(emptyListCaption_->text());
+  // The caption is the connections' context: they end with it, before the
+  // list's model goes.
+  QAbstractItemModel* model = fileListBox_->model();
+  QLabel* caption = emptyListCaption_;
+  const auto showCaption = [model, caption] { caption->setVisible(model->rowCount() == 0); };
+  connect(model, &QAbstractItemModel::rowsInserted, caption, showCaption);
+  connect(model, &QAbstractItemModel::rowsRemoved, caption, showCaption);
+  connect(model, &QAbstractItemModel::modelReset, caption, showCaption);
+
+  // The file chooser's button, in the row below the options.
+  openButton_ = new QPushButton(Tr(kOpenButtonText), this);
+  openButton_->setObjectName(QStringLiteral("openButton"));
+  openButton_->setAccessibleName(Tr(kOpenButtonName));
+  openButton_->setToolTip(QStringLiteral("%1 (%2)").arg(
+      Tr(kOpenButtonName), QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+  connect(openButton_, &QPushButton::clicked, this, &MainDialog::ChooseFiles);
 
   DialogUnits units(font());
   const int lineHeight = fontMetrics().height();
@@ -182,6 +237,7 @@ void MainDialog::BuildControls() {
         break;
     }
   }
+  units.Fit(openButton_->sizeHint().width(), kOpenButtonWidth, lineHeight, kOpenButtonHeight);
 
   QRect groupRect;
   for (const Made& m : made) {
@@ -212,6 +268,8 @@ void MainDialog::BuildControls() {
     if (c.kind == ControlKind::Frame) previewRect_ = rect;
     placements_.push_back({m.widget, rect});
   }
+  placements_.push_back(
+      {openButton_, units.Rect(kOpenButtonX, kOpenButtonY, kOpenButtonWidth, kOpenButtonHeight)});
 
   // The dialog can be made lower, down to a preview frame of two fifths of
   // its height, so that it fits a 1280 x 720 screen with a panel; it never
@@ -221,6 +279,22 @@ void MainDialog::BuildControls() {
   setMaximumSize(defaultSize_);
   resize(OpeningSize());
   PlaceControls(height());
+}
+
+void MainDialog::ShowColourCountInForce() {
+  QLineEdit* field = colourCountBox_->lineEdit();
+  const QString inForce = QString::number(options_.settings.colourCount);
+  QPalette palette = colourCountBox_->palette();
+  if (field->text().trimmed() == inForce) {
+    field->setToolTip({});
+    field->setAccessibleDescription({});
+  } else {
+    palette.setColor(QPalette::Text, QColor(kErrorTextColour));
+    const QString tip = QString::fromStdString(i18n::Format(i18n::Translate(kColourCountInForce), {inForce.toStdString()}));
+    field->setToolTip(tip);
+    field->setAccessibleDescription(tip);
+  }
+  field->setPalette(palette);
 }
 
 QSize MainDialog::OpeningSize() const {

@@ -4,6 +4,7 @@
 // or with an input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -136,6 +137,58 @@ TEST_F(CliTest, OutputProblemsAreUsageErrorsBeforeAnythingIsConverted) {
   EXPECT_EQ(NamesIn(dir.path() / "out"),
             (std::vector<std::string>{"TEST_a.bmp", "TEST_x.bmp", "a.S60", "a.S61", "x.S60",
                                       "x.S61"}));
+}
+
+// With -k a conflict fails the later file in its place in the list, and
+// every other file is converted and counted.
+TEST_F(CliTest, KeepGoingConvertsTheFirstOfCollidingFilesAndFailsTheLater) {
+  Picture("a.bmp", 16, 8);
+  Picture("a.BMP", 24, 8);
+  Picture("b.bmp");
+  Picture("s.S60");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    std::vector<std::string> out;
+    std::vector<std::string> names;  // the folder afterwards
+  };
+  const std::vector<std::string> inputs = {"a.BMP", "a.bmp", "b.bmp", "s.S60"};
+  const auto with = [&](std::vector<std::string> outputs) {
+    outputs.insert(outputs.end(), inputs.begin(), inputs.end());
+    std::sort(outputs.begin(), outputs.end());
+    return outputs;
+  };
+  const Case cases[] = {
+      {{"-k", "a.bmp", "a.BMP", "b.bmp"},
+       "a.BMP: 'a.bmp' and 'a.BMP' would both write 'a.S60'\n",
+       {"a.bmp -> a.S60 a.S61", "b.bmp -> b.S60 b.S61", "3 個のファイルのうち 1 個が失敗しました"},
+       with({"a.S60", "a.S61", "b.S60", "b.S61"})},
+      {{"-k", "-j2", "a.BMP", "b.bmp", "a.bmp"},
+       "a.bmp: 'a.BMP' and 'a.bmp' would both write 'a.S60'\n",
+       {"a.BMP -> a.S60 a.S61", "b.bmp -> b.S60 b.S61", "3 個のファイルのうち 1 個が失敗しました"},
+       with({"a.S60", "a.S61", "b.S60", "b.S61"})},
+      {{"-k", "b.bmp", "s.S60", "b.bmp", "a.bmp"},
+       "s.S60: 's.S60' would write over itself\nb.bmp: 'b.bmp' is given twice\n",
+       {"b.bmp -> b.S60 b.S61", "a.bmp -> a.S60 a.S61", "4 個のファイルのうち 2 個が失敗しました"},
+       with({"a.S60", "a.S61", "b.S60", "b.S61"})},
+      {{"-k", "s.S60"}, "s.S60: 's.S60' would write over itself\n", {"1 個のファイルのうち 1 個が失敗しました"}, with({})},
+  };
+  const std::vector<uint8_t> self = ReadBytes(dir.File("s.S60"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    for (const char* name : {"a.S60", "a.S61", "b.S60", "b.S61"}) fs::remove(dir.path() / name);
+    const RunResult run = RunConvert(dir, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.OutLines(), c.out);
+    EXPECT_EQ(NamesIn(dir.path()), c.names);
+    EXPECT_EQ(ReadBytes(dir.File("s.S60")), self);
+  }
+  // The first of the pair wrote a.S60: the page of the 16-dot-wide a.bmp.
+  RunConvert(dir, {"a.bmp"});
+  const std::vector<uint8_t> fromFirst = ReadBytes(dir.File("a.S60"));
+  RunConvert(dir, {"-k", "a.bmp", "a.BMP"});
+  EXPECT_EQ(ReadBytes(dir.File("a.S60")), fromFirst);
 }
 
 // An output that is one of the inputs, under its own name or through a

@@ -89,6 +89,8 @@ int ReportDialog() {
   report["tooltips"] = tooltips;
   report["listName"] = AccessibleName(dialog.findChild<QListWidget*>("control1000"));
   report["comboName"] = AccessibleName(dialog.findChild<QComboBox*>("control1014"));
+  report["open"] = dialog.findChild<QPushButton*>("openButton")->text();
+  report["emptyList"] = dialog.findChild<QListWidget*>("control1000")->accessibleDescription();
   report["qtCancel"] = QCoreApplication::translate("QPlatformTheme", "Cancel");
 
   // The convert button with no file: a message box, answered with its OK
@@ -175,22 +177,22 @@ class DialogLanguageTest : public QObject {
     QTest::addColumn<QString>("resize");     // サイズ調整 as the dialog shows it, which the help names
     QTest::addColumn<QString>("tryHelp");    // the line after the usage error
     QTest::addColumn<QString>("noDisplay");  // the line without DISPLAY
-    QTest::newRow("en_US") << "en_US.UTF-8" << "Usage: pixolo [FILE]..." << "Resize"
+    QTest::newRow("en_US") << "en_US.UTF-8" << "Usage: pixolo [OPTION]... [FILE]..." << "Resize"
                            << "Try 'pixolo --help' for more information."
                            << "pixolo: cannot open a display: DISPLAY is not set (";
-    QTest::newRow("es_ES") << "es_ES.UTF-8" << "Uso: pixolo [ARCHIVO]..." << "Redimensionar"
+    QTest::newRow("es_ES") << "es_ES.UTF-8" << "Uso: pixolo [OPCIÓN]... [ARCHIVO]..." << "Redimensionar"
                            << "Pruebe 'pixolo --help' para más información."
                            << "pixolo: no se puede abrir ninguna pantalla: DISPLAY no está definida (";
-    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "Uso: pixolo [ARQUIVO]..." << "Redimensionar"
+    QTest::newRow("pt_BR") << "pt_BR.UTF-8" << "Uso: pixolo [OPÇÃO]... [ARQUIVO]..." << "Redimensionar"
                            << "Experimente 'pixolo --help' para mais informações."
                            << "pixolo: não é possível abrir uma tela: DISPLAY não está definida (";
-    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "Gebruik: pixolo [BESTAND]..." << "Schalen"
+    QTest::newRow("nl_NL") << "nl_NL.UTF-8" << "Gebruik: pixolo [OPTIE]... [BESTAND]..." << "Schalen"
                            << "Probeer 'pixolo --help' voor meer informatie."
                            << "pixolo: kan geen display openen: DISPLAY is niet ingesteld (";
-    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "使い方: pixolo [ファイル]..." << "サイズ調整"
+    QTest::newRow("ja_JP") << "ja_JP.UTF-8" << "使い方: pixolo [オプション]... [ファイル]..." << "サイズ調整"
                            << "詳しくは 'pixolo --help' を見てください。"
                            << "pixolo: ディスプレイを開けません: DISPLAY が設定されていません (";
-    QTest::newRow("C") << "C.UTF-8" << "Usage: pixolo [FILE]..." << "サイズ調整"
+    QTest::newRow("C") << "C.UTF-8" << "Usage: pixolo [OPTION]... [FILE]..." << "サイズ調整"
                        << "Try 'pixolo --help' for more information."
                        << "pixolo: cannot open a display: DISPLAY is not set (";
   }
@@ -298,6 +300,12 @@ class DialogLanguageTest : public QObject {
     QCOMPARE(report["listName"].toString(),
              texts[IndexOf(ControlKind::Text, "ここにファイルをDROP")].toString());
     QCOMPARE(report["comboName"].toString(), texts[IndexOf(ControlKind::Text, "使用色数")].toString());
+
+    // The open button and the empty list's caption, which names it.
+    const QString open = report["open"].toString();
+    QVERIFY(!open.isEmpty());
+    QCOMPARE(open == QStringLiteral("開く…"), language.isEmpty() || language == "ja");
+    QVERIFY2(report["emptyList"].toString().contains(open + " (Ctrl+O)"), qPrintable(report["emptyList"].toString()));
 
     // Every text: the program's own Japanese, byte for byte, under ja and C;
     // otherwise translated, but for the method names A to D, which are the

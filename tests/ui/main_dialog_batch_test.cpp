@@ -63,6 +63,32 @@ class MainDialogBatchTest : public pixolo::test::MainDialogFixture {
     QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files), files);
   }
 
+  // Under 収める a photo's outputs take its name without the extension, so
+  // photo.jpg and photo.png collide: the box names both and the output, and
+  // nothing is converted, not even the file before them.
+  void picturesOfOneNameAreRefusedUnderFit() {
+    const QString first = WriteBmp("first.bmp", 64, 48, {255, 255, 255});
+    QImage picture(32, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString jpeg = QString::fromStdString(dir_->File("photo.jpg"));
+    const QString png = QString::fromStdString(dir_->File("photo.png"));
+    QVERIFY(picture.save(jpeg, "jpg"));
+    QVERIFY(picture.save(png, "png"));
+    const QStringList files = QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files);
+    Click(1022);
+    Drop({first, jpeg, png});
+    MessageBoxAnswerer answerer;
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(answerer.texts, QStringList{QStringLiteral("'%1' and '%2' would both write '%3'")
+                                             .arg(jpeg, png, jpeg.chopped(4) + ".S60")});
+    QCOMPARE(QDir(QString::fromStdString(dir_->path().string())).entryList(QDir::Files), files);
+    // Apart, both are converted.
+    Drop({first, jpeg});
+    Control<QPushButton>(1002)->click();
+    QCOMPARE(answerer.texts.last(), QStringLiteral("終了しました"));
+    QVERIFY(QFile::exists(jpeg.chopped(4) + ".S60"));
+  }
+
   void batchOutcomes_data() {
     QTest::addColumn<QStringList>("kinds");  // "good", "wide" (600 dots) or "text"
     QTest::addColumn<QString>("during");     // what the user does during the batch

@@ -1,6 +1,7 @@
 // Files into the dialog: drops of real URL lists, Ctrl+O and Ctrl+V, the
 // list they fill and its limit, and the entry the preview shows.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -177,6 +179,38 @@ class MainDialogFilesTest : public pixolo::test::MainDialogFixture {
     });
     QTest::keyClick(dialog_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(ListedPaths(), QStringList({files[0], files[1]}));
+  }
+
+  // The ways in are on screen: the empty list names them, and the open
+  // button opens the same chooser as Ctrl+O.
+  void openButtonAndTheEmptyListsCaption() {
+    const QString path = WriteBmp("a.bmp", 64, 48, {0, 0, 255});
+    auto* list = Control<QListWidget>(1000);
+    auto* caption = list->viewport()->findChild<QLabel*>();
+    QVERIFY(caption != nullptr);
+    QVERIFY(caption->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("ここにファイルをドロップ、開く… (Ctrl+O) または貼り付け (Ctrl+V)"));
+    QCOMPARE(list->accessibleDescription(), caption->text());
+    auto* open = dialog_->findChild<QPushButton*>(QStringLiteral("openButton"));
+    QVERIFY(open != nullptr);
+    QCOMPARE(open->text(), QStringLiteral("開く…"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(open)->text(QAccessible::Name), QStringLiteral("ファイルを開く"));
+
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (chooser == nullptr) return;
+      answered = true;
+      chooser->selectFile(path);
+      chooser->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(answered);
+    QCOMPARE(ListedPaths(), QStringList{path});
+    QVERIFY(!caption->isVisible());
+    dialog_->OpenFiles({});
+    QCOMPARE(ListedPaths(), QStringList{});
+    QVERIFY(caption->isVisible());
   }
 
   void ctrlVPastesFiles_data() {

@@ -75,9 +75,9 @@ class MainDialogLayoutTest : public pixolo::test::MainDialogFixture {
 
     auto* combo = Control<QComboBox>(1014);
     QVERIFY(combo->isEditable());
-    QCOMPARE(combo->count(), 3);
-    QCOMPARE(combo->itemText(0), QStringLiteral("2"));
-    QCOMPARE(combo->itemText(2), QStringLiteral("4"));
+    // Every count the conversion takes.
+    QCOMPARE(combo->count(), 15);
+    for (int i = 0; i < combo->count(); ++i) QCOMPARE(combo->itemText(i), QString::number(i + 2));
     QCOMPARE(combo->currentText(), QStringLiteral("4"));
     QCOMPARE(Control<QListWidget>(1000)->count(), 0);
     QVERIFY(PreviewIsBlack(*dialog_));
@@ -109,8 +109,16 @@ class MainDialogLayoutTest : public pixolo::test::MainDialogFixture {
       QCOMPARE(button->parentWidget(), resizeBox);
       QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), labels[i]);
     }
+    // The open button shares the row, right of the group and under the
+    // exit button.
+    auto* open = dialog_->findChild<QPushButton*>(QStringLiteral("openButton"));
+    QVERIFY(open != nullptr && open->isVisible());
+    QVERIFY(open->geometry().left() > resizeBox->geometry().right());
+    QVERIFY(open->geometry().top() > Control<QPushButton>(1003)->geometry().bottom());
+    QVERIFY(dialog_->rect().contains(open->geometry()));
     for (QWidget* widget : dialog_->findChildren<QWidget*>()) {
-      if (widget->parentWidget() != dialog_.get() || widget == resizeBox || !widget->isVisible()) {
+      if (widget->parentWidget() != dialog_.get() || widget == resizeBox || widget == open ||
+          !widget->isVisible()) {
         continue;
       }
       QVERIFY2(widget->geometry().bottom() < resizeBox->geometry().top(),

@@ -162,13 +162,15 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
       const char* keys;
       int32_t count;   // colourCount afterwards
       bool refreshed;  // the preview was converted again
+      bool marked;     // the field shows that its text is not the count in force
     };
     const Step steps[] = {
-        {true, "", 4, false},   {false, "2", 2, true},  {false, "0", 2, false},
-        {true, "3abc", 3, true}, {true, " 5", 5, true},  {true, "1", 5, false},
-        {false, "7", 5, false}, {true, "-3", 5, false}, {true, "", 5, false},
-        {true, "16", 16, true},
+        {true, "", 4, false, true},    {false, "2", 2, true, false}, {false, "0", 2, false, true},
+        {true, "3abc", 3, true, true}, {true, " 5", 5, true, false}, {true, "1", 5, false, true},
+        {false, "7", 5, false, true},  {true, "-3", 5, false, true}, {true, "", 5, false, true},
+        {true, "16", 16, true, false},
     };
+    const QColor normalText = edit->palette().color(QPalette::Text);
     for (const Step& step : steps) {
       const QString where = QStringLiteral("after \"%1\"").arg(edit->text() + step.keys);
       if (step.clearFirst) {
@@ -180,6 +182,13 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
       QTest::keyClicks(edit, step.keys);
       QVERIFY2(dialog_->settings().colourCount == step.count, qPrintable(where));
       QVERIFY2(PreviewIsBlack(*dialog_) != step.refreshed, qPrintable(where));
+      // Marked: another text colour, and a tooltip naming the count in
+      // force; the field keeps its name.
+      const QString inForce = QStringLiteral("使用色数は %1 です（2〜16 の数を入力して下さい）").arg(step.count);
+      QVERIFY2((edit->palette().color(QPalette::Text) != normalText) == step.marked, qPrintable(where));
+      QVERIFY2(edit->toolTip() == (step.marked ? inForce : QString()), qPrintable(where + edit->toolTip()));
+      QVERIFY2(edit->accessibleDescription() == edit->toolTip(), qPrintable(where));
+      QCOMPARE(edit->accessibleName(), Control<QComboBox>(1014)->accessibleName());
     }
     // The field keeps what was typed.
     QCOMPARE(edit->text(), QStringLiteral("16"));
@@ -196,6 +205,14 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
     QTest::keyClick(combo, Qt::Key_Up);
     QCOMPARE(dialog_->settings().colourCount, 2);
     QCOMPARE(combo->currentText(), QStringLiteral("2"));
+    // The list reaches 16, and a choice from it is the count in force.
+    QTest::keyClicks(combo->lineEdit(), "0");
+    QVERIFY(!combo->lineEdit()->toolTip().isEmpty());
+    combo->setCurrentIndex(0);
+    for (int i = 0; i < 14; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentText(), QStringLiteral("16"));
+    QCOMPARE(dialog_->settings().colourCount, 16);
+    QVERIFY(combo->lineEdit()->toolTip().isEmpty());
   }
 
   void checkBitmapPairIsExclusiveAndChangesNoSetting() {
