@@ -189,11 +189,11 @@ std::optional<int32_t> Number(const std::string& value, int32_t low, int32_t hig
   return n;
 }
 
-// A..D, either case.
+// A..E, either case.
 std::optional<PaletteMode> Method(const std::string& value) {
   if (value.size() != 1) return std::nullopt;
   const char letter = AsciiLower(value)[0];
-  if (letter >= 'a' && letter <= 'd') return static_cast<PaletteMode>(letter - 'a');
+  if (letter >= 'a' && letter <= 'e') return static_cast<PaletteMode>(letter - 'a');
   return std::nullopt;
 }
 
@@ -296,7 +296,7 @@ std::string Apply(int id, const std::string& name, const std::string& value, Bat
     }
     case kMethodOption: {
       const std::optional<PaletteMode> mode = Method(value);
-      if (!mode) return notThis(Translate("%1$s takes A, B, C or D, not '%2$s'"));
+      if (!mode) return notThis(Translate("%1$s takes A, B, C, D or E, not '%2$s'"));
       settings.paletteMode = *mode;
       return {};
     }
@@ -385,6 +385,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   optind = 0;
   opterr = 0;
   CommandLine line;
+  bool intermediateGiven = false;
   for (;;) {
     int longIndex = -1;
     const int id = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &longIndex);
@@ -402,7 +403,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                             : std::string("-") + static_cast<char>(id);
     const std::string error = Apply(id, name, optarg != nullptr ? optarg : "", line.options);
     if (!error.empty()) return UsageError(error);
+    if (id == kIntermediateOption) intermediateGiven = true;
   }
+  // Method E diffuses its errors unless --intermediate says otherwise.
+  ConversionSettings& settings = line.options.conversion.settings;
+  if (settings.paletteMode == PaletteMode::kE && !intermediateGiven) settings.intermediateColours = true;
   // After "--".
   for (int i = optind; i < argc; ++i) line.files.emplace_back(argv[static_cast<std::size_t>(i)]);
 

@@ -21,6 +21,11 @@
 //   QuantisePairs,
 //   RenderPreview          engine/pair_quantiser.h     -> index plane, preview pixels
 //
+// Method E runs its own stages between the load and the preview:
+//
+//   SearchPerceptualPalette engine/perceptual_palette.h -> palette
+//   DiffuseErrors          engine/error_diffusion.h    -> index plane
+//
 // The plain forms of the stages that have fast ones are in engine/reference/.
 #pragma once
 
@@ -31,7 +36,9 @@
 
 #include "engine/colour_statistics.h"
 #include "engine/conversion_settings.h"
+#include "engine/error_diffusion.h"
 #include "engine/palette_search.h"
+#include "engine/perceptual_palette.h"
 #include "engine/planes.h"
 #include "engine/source_loader.h"
 #include "engine/tile_fill.h"
@@ -115,6 +122,8 @@ class ImageConverter {
   void Begin(const ConversionSettings& settings);
   // The stages after an accepted load, in order.
   void RunStages();
+  // Method E's stages after an accepted load.
+  void RunPerceptualStages();
 
   ConversionSettings settings_;
   PictureSize size_;
@@ -143,6 +152,8 @@ class ImageConverter {
   // The stages' working space.
   PaletteSearchSpace paletteSearchSpace_;
   TileFillSpace tileFillSpace_;
+  PerceptualPaletteSpace perceptualPaletteSpace_;
+  ErrorDiffusionSpace errorDiffusionSpace_;
 };
 
 }  // namespace pixolo
