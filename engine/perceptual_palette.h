@@ -13,6 +13,11 @@
 // - update: every bin goes to its nearest entry, every free entry moves to
 //   the weighted mean of its bins and is snapped; an entry without bins
 //   stays; until nothing moves, at most kPerceptualPasses times;
+// - with 4 entries or fewer (the GRAPHIC 5 pages), each free entry then
+//   moves to a neighbouring cube colour while that lowers the cost of the
+//   colours the palette shows with the mixes neighbouring dots make (half and
+//   half and a quarter of one entry, in linear light, each with a part of
+//   its entries' squared distance for its grain);
 // - with white forced and none found, the free entry nearest to white
 //   becomes white, is fixed, and the update runs again;
 // - order: the fixed black entry first, then the others from dark to light
