@@ -157,18 +157,18 @@ void BM_DiffuseErrors(benchmark::State& state, bool plain) {
   const ImageConverter& c = *prepared.converter;
   const ErrorDiffusionInput input{c.workGrid(), c.palette(), 16, true, true, {c.width(), c.height()}};
   auto space = std::make_unique<ErrorDiffusionSpace>();
-  auto fast = std::make_unique<IndexPlane>();
-  auto slow = std::make_unique<IndexPlane>();
+  auto fast = std::make_unique<OwnedIndexPlane>();
+  auto slow = std::make_unique<OwnedIndexPlane>();
   for (auto _ : state) {
     if (plain) {
-      reference::DiffuseErrors(input, *space, *slow);
+      reference::DiffuseErrors(input, *space, slow->plane);
     } else {
-      DiffuseErrors(input, *space, *fast);
+      DiffuseErrors(input, *space, fast->plane);
     }
   }
   if (plain) {
-    DiffuseErrors(input, *space, *fast);
-    if (std::memcmp(*fast, *slow, sizeof *fast) != 0) state.SkipWithError("the fast diffusion differs from its plain form");
+    DiffuseErrors(input, *space, fast->plane);
+    if (std::memcmp(fast->plane, slow->plane, sizeof(IndexPlane)) != 0) state.SkipWithError("the fast diffusion differs from its plain form");
   }
 }
 BENCHMARK_CAPTURE(BM_DiffuseErrors, fast_16colours, false)->Unit(benchmark::kMillisecond);

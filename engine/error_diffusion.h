@@ -46,6 +46,12 @@ struct ErrorDiffusionSpace {
   int32_t errors[2][kPlaneWidth + 2 * kDiffusionReach][3];
 };
 
+// An index plane of its own, for running the stage apart (make it with
+// std::make_unique).
+struct OwnedIndexPlane {
+  IndexPlane plane;
+};
+
 // The stage: the palette index of every dot of the picture into
 // `indexPlane` (its other dots are not written).
 void DiffuseErrors(const ErrorDiffusionInput& input, ErrorDiffusionSpace& space, IndexPlane& indexPlane);

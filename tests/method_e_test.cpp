@@ -66,9 +66,9 @@ TEST(MethodETest, FastDiffusionGivesThePlainFormsIndices) {
     const ErrorDiffusionInput input{converter->workGrid(), converter->palette(), c.colours, c.diffuse, c.interlace,
                                     {converter->width(), converter->height()}};
     auto space = std::make_unique<ErrorDiffusionSpace>();
-    auto plain = std::make_unique<IndexPlane>();
-    reference::DiffuseErrors(input, *space, *plain);
-    EXPECT_EQ(std::memcmp(*plain, converter->indexPlane(), sizeof *plain), 0)
+    auto plain = std::make_unique<OwnedIndexPlane>();
+    reference::DiffuseErrors(input, *space, plain->plane);
+    EXPECT_EQ(std::memcmp(plain->plane, converter->indexPlane(), sizeof(IndexPlane)), 0)
         << "colours " << c.colours << " diffuse " << c.diffuse << " interlace " << c.interlace;
   }
 }
