@@ -23,6 +23,9 @@
 #include "engine/pair_quantiser.h"
 #include "engine/palette_search.h"
 #include "engine/pattern_table.h"
+#include "engine/error_diffusion.h"
+#include "engine/perceptual_palette.h"
+#include "engine/reference/error_diffusion.h"
 #include "engine/reference/local_contrast.h"
 #include "engine/reference/distance_table.h"
 #include "engine/reference/mix_pair_table.h"
@@ -134,6 +137,42 @@ BENCHMARK_CAPTURE(BM_Convert, all_options_on_8colours_D, AllOptionsOnWith(8, Pal
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Convert, all_options_on_16colours_D, AllOptionsOnWith(16, PaletteMode::kD))
     ->Unit(benchmark::kMillisecond);
+
+// Method E with its diffusion, as the command line runs it for photos.
+ConversionSettings MethodE(int32_t colours) {
+  ConversionSettings s;
+  s.paletteMode = PaletteMode::kE;
+  s.colourCount = colours;
+  s.colourZeroBlack = false;
+  s.intermediateColours = true;
+  return s;
+}
+BENCHMARK_CAPTURE(BM_Convert, E_4colours, MethodE(4))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Convert, E_16colours, MethodE(16))->Unit(benchmark::kMillisecond);
+
+// Method E's error diffusion on its own, fast or plain; the plain run checks
+// that both give the same indices.
+void BM_DiffuseErrors(benchmark::State& state, bool plain) {
+  const Prepared prepared(MethodE(16));
+  const ImageConverter& c = *prepared.converter;
+  const ErrorDiffusionInput input{c.workGrid(), c.palette(), 16, true, true, {c.width(), c.height()}};
+  auto space = std::make_unique<ErrorDiffusionSpace>();
+  auto fast = std::make_unique<OwnedIndexPlane>();
+  auto slow = std::make_unique<OwnedIndexPlane>();
+  for (auto _ : state) {
+    if (plain) {
+      reference::DiffuseErrors(input, *space, slow->plane);
+    } else {
+      DiffuseErrors(input, *space, fast->plane);
+    }
+  }
+  if (plain) {
+    DiffuseErrors(input, *space, fast->plane);
+    if (std::memcmp(fast->plane, slow->plane, sizeof(IndexPlane)) != 0) state.SkipWithError("the fast diffusion differs from its plain form");
+  }
+}
+BENCHMARK_CAPTURE(BM_DiffuseErrors, fast_16colours, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DiffuseErrors, plain_16colours, true)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The palette search: the engine's and the plain one ("straightforward"),

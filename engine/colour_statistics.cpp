@@ -24,6 +24,7 @@ int32_t WeightOf(int32_t count, PaletteMode mode) {
       return static_cast<int32_t>(std::sqrt(x) * 100.0);
     case PaletteMode::kA:
     case PaletteMode::kD:
+    case PaletteMode::kE:
       break;
   }
   return count;  // A and D weigh the raw count

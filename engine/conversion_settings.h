@@ -12,6 +12,7 @@ enum class PaletteMode : int32_t {
   kB,  // ln(count^5 + 1) * 100
   kC,  // sqrt(count) * 100
   kD,  // dot counts, sums of the level differences
+  kE,  // perceptual: clusters in Oklab, error diffusion in linear light (for photos)
 };
 
 // The start values are the dialog's defaults.
@@ -20,8 +21,9 @@ struct ConversionSettings {
   int32_t colourCount = 4;            // palette entries, 2..16
   bool colourZeroBlack = true;        // entry 0 stays black and is not searched
   bool forceWhite = false;            // put white into the palette when the search found none
-  bool intermediateColours = false;   // carry part of a pair's first-dot error into its partner
-  bool tiles = false;                 // fill flat blocks with ordered-dither patterns
+  bool intermediateColours = false;   // carry part of a pair's first-dot error into its partner;
+                                      // with method E, diffuse every dot's error
+  bool tiles = false;                 // fill flat blocks with ordered-dither patterns (not with E)
   PaletteMode paletteMode = PaletteMode::kA;
 
   bool operator==(const ConversionSettings&) const = default;

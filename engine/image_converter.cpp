@@ -111,6 +111,10 @@ ConversionResult ImageConverter::Convert(std::string_view entry, const Conversio
 
 void ImageConverter::RunStages() {
   const ConversionSettings& s = settings_;
+  if (s.paletteMode == PaletteMode::kE) {
+    RunPerceptualStages();
+    return;
+  }
   MeasureContrast(size_, s.intermediateColours, workGrid_, carryWeightPlane_);
   BuildPatternTable(s.interlace, patternTable_);
   const DistanceMeasure measure = DistanceMeasureOf(s.paletteMode);
@@ -129,6 +133,23 @@ void ImageConverter::RunStages() {
   QuantisePairs({workGrid_, carryWeightPlane_, tilePlane_, palette_, s.colourCount, s.interlace,
                  size_},
                 indexPlane_);
+  RenderPreview(indexPlane_, palette_, s.interlace, size_, previewBitmap_);
+}
+
+}  // namespace pixolo
+
+namespace pixolo {
+
+void ImageConverter::RunPerceptualStages() {
+  const ConversionSettings& s = settings_;
+  // The picture's region: the part of the work grid the stages read.
+  const PictureSize region = size_;
+  searchPasses_ = {SearchPerceptualPalette(workGrid_, region,
+                                           {s.colourCount, s.colourZeroBlack, s.forceWhite},
+                                           perceptualPaletteSpace_, palette_),
+                   0};
+  DiffuseErrors({workGrid_, palette_, s.colourCount, s.intermediateColours, s.interlace, region},
+                errorDiffusionSpace_, indexPlane_);
   RenderPreview(indexPlane_, palette_, s.interlace, size_, previewBitmap_);
 }
 

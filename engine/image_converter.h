@@ -21,6 +21,11 @@
 //   QuantisePairs,
 //   RenderPreview          engine/pair_quantiser.h     -> index plane, preview pixels
 //
+// Method E runs its own stages between the load and the preview:
+//
+//   SearchPerceptualPalette engine/perceptual_palette.h -> palette
+//   DiffuseErrors          engine/error_diffusion.h    -> index plane
+//
 // A picture given a place on the screen is then moved there (PlaceOnScreen,
 // engine/screen_placement.h); the stages themselves work at the top left.
 //
@@ -34,7 +39,9 @@
 
 #include "engine/colour_statistics.h"
 #include "engine/conversion_settings.h"
+#include "engine/error_diffusion.h"
 #include "engine/palette_search.h"
+#include "engine/perceptual_palette.h"
 #include "engine/planes.h"
 #include "engine/source_loader.h"
 #include "engine/tile_fill.h"
@@ -126,6 +133,8 @@ class ImageConverter {
   void Begin(const ConversionSettings& settings);
   // The stages after an accepted load, in order.
   void RunStages();
+  // Method E's stages after an accepted load.
+  void RunPerceptualStages();
 
   ConversionSettings settings_;
   PictureSize size_;
@@ -155,6 +164,8 @@ class ImageConverter {
   // The stages' working space.
   PaletteSearchSpace paletteSearchSpace_;
   TileFillSpace tileFillSpace_;
+  PerceptualPaletteSpace perceptualPaletteSpace_;
+  ErrorDiffusionSpace errorDiffusionSpace_;
 };
 
 }  // namespace pixolo

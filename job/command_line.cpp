@@ -60,11 +60,11 @@ constexpr option kCommonOptions[] = {
     {"version", no_argument, nullptr, kVersionOption},
 };
 
-// A..D, either case.
+// A..E, either case.
 std::optional<PaletteMode> Method(const std::string& value) {
   if (value.size() != 1) return std::nullopt;
   const char letter = AsciiLower(value)[0];
-  if (letter >= 'a' && letter <= 'd') return static_cast<PaletteMode>(letter - 'a');
+  if (letter >= 'a' && letter <= 'e') return static_cast<PaletteMode>(letter - 'a');
   return std::nullopt;
 }
 
@@ -183,7 +183,7 @@ std::string Apply(int id, const std::string& name, const std::string& value, Sta
     }
     case kMethodOption: {
       const std::optional<PaletteMode> mode = Method(value);
-      if (!mode) return RefusedValue(Translate("%1$s takes A, B, C or D, not '%2$s'"), name, value);
+      if (!mode) return RefusedValue(Translate("%1$s takes A, B, C, D or E, not '%2$s'"), name, value);
       settings.paletteMode = *mode;
       return {};
     }
@@ -269,7 +269,9 @@ std::string ConversionOptionsHelp() {
                 "  --intermediate yes|no   carry part of a dot's colour error into its\n"
                 "                          neighbour (intermediate colours) [no]\n"
                 "  --tiles yes|no          fill flat areas with fixed dither patterns [no]\n"
-                "  --method A|B|C|D        how the palette search weighs colours [A]\n"
+                "  --method A|B|C|D|E      how the palette search weighs colours [A]; E, for\n"
+                "                          photos: perceptual colours and error diffusion,\n"
+                "                          with --intermediate yes unless it is given\n"
                 "  --resize none|fit|fill  none: take 24-bit bitmaps as they are; fit: read\n"
                 "                          any supported picture and scale it to the largest\n"
                 "                          size that fits the screen, keeping its shape as\n"
@@ -303,6 +305,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<con
   optind = 0;
   opterr = 0;
   CommandLine line;
+  bool intermediateGiven = false;
   for (;;) {
     int longIndex = -1;
     const int id = getopt_long(argc, argv.data(), shortOptions.c_str(), table.data(), &longIndex);
@@ -323,11 +326,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<con
     if (IsConversionOption(id)) {
       error = Apply(id, name, value, line.options);
       line.options.given = true;
+      if (id == kIntermediateOption) intermediateGiven = true;
     } else if (apply) {
       error = apply(id, name, value);
     }
     if (!error.empty()) return UsageError(error);
   }
+  // Method E diffuses its errors unless --intermediate says otherwise.
+  ConversionSettings& settings = line.options.conversion.settings;
+  if (settings.paletteMode == PaletteMode::kE && !intermediateGiven) settings.intermediateColours = true;
   // After "--".
   for (int i = optind; i < argc; ++i) line.files.emplace_back(argv[static_cast<std::size_t>(i)]);
   return line;

@@ -38,6 +38,7 @@ enum ControlId : int {
   kResizeNone = 1021,
   kResizeFit = 1022,
   kResizeFill = 1023,
+  kMethodE = 1024,
 };
 
 // Controls without an id of their own (texts and group boxes).
@@ -98,12 +99,13 @@ inline constexpr ControlTemplate kDialogControls[] = {
   {kColourCountBox,  ControlKind::ComboBox,    "",                       210, 450,  48,  51, false},
   // TRANSLATORS: the caption of the colour-count box: the number of colours.
   {kNoId, ControlKind::Text,        N_("使用色数"),           210, 440,  50,   8, true},
-  // TRANSLATORS: "colour making": how the palette is chosen (methods A to D).
-  {kNoId, ControlKind::GroupBox,    N_("色作成"),             270, 390,  60,  40, true},
-  {kMethodA,  ControlKind::RadioButton, "A",                      280, 400,  20,  10, true},
-  {kMethodB,  ControlKind::RadioButton, "B",                      305, 400,  20,  10, false},
-  {kMethodC,  ControlKind::RadioButton, "C",                      280, 415,  20,  10, false},
-  {kMethodD,  ControlKind::RadioButton, "D",                      305, 415,  20,  10, false},
+  // TRANSLATORS: "colour making": how the palette is chosen (methods A to E).
+  {kNoId, ControlKind::GroupBox,    N_("色作成"),             266, 390,  72,  40, true},
+  {kMethodA,  ControlKind::RadioButton, "A",                      272, 400,  20,  10, true},
+  {kMethodB,  ControlKind::RadioButton, "B",                      294, 400,  20,  10, false},
+  {kMethodC,  ControlKind::RadioButton, "C",                      316, 400,  20,  10, false},
+  {kMethodD,  ControlKind::RadioButton, "D",                      272, 415,  20,  10, false},
+  {kMethodE,  ControlKind::RadioButton, "E",                      294, 415,  20,  10, false},
   // TRANSLATORS: whether a check bitmap of the result is written as well.
   {kNoId, ControlKind::GroupBox,    N_("BMP出力"),             20, 390,  50,  40, true},
   {kCheckBitmapNo,  ControlKind::RadioButton, N_("しない"),              30, 400,  30,  10, true},

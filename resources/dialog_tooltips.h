@@ -55,6 +55,8 @@ inline constexpr char kMethodCTooltip[] = N_(
     "C: 色を面積の平方根で重み付けします。AとBの中間で、多い色を優先しつつ少ない色も拾います。");
 inline constexpr char kMethodDTooltip[] = N_(
     "D: Aと同じく面積どおりに重み付けしますが、色の差を各成分の差の合計で測るので、少数の離れた色より大多数の色に合わせます。");
+inline constexpr char kMethodETooltip[] = N_(
+    "E: 写真向け。色を見た目に近い色空間でまとめ、誤差を周りのドットに拡散して階調を出します。選ぶと中間色も使用になります(不使用に戻せます)。タイルは使いません。");
 
 // BMP出力
 inline constexpr char kCheckBitmapTooltip[] = N_(
@@ -88,13 +90,14 @@ inline constexpr ControlTooltip kGroupTooltips[] = {
 };
 
 // The tooltips of single controls: the colour-count box (and its caption)
-// and the colour making methods A to D.
+// and the colour making methods A to E.
 inline constexpr ControlTooltip kControlTooltips[] = {
     {kColourCountBox, kColourCountTooltip},
     {kMethodA, kMethodATooltip},
     {kMethodB, kMethodBTooltip},
     {kMethodC, kMethodCTooltip},
     {kMethodD, kMethodDTooltip},
+    {kMethodE, kMethodETooltip},
 };
 
 }  // namespace pixolo::resources

@@ -286,6 +286,13 @@ void MainDialog::OnOptionClicked(int id) {
     case resources::kMethodB: settings.paletteMode = PaletteMode::kB; break;
     case resources::kMethodC: settings.paletteMode = PaletteMode::kC; break;
     case resources::kMethodD: settings.paletteMode = PaletteMode::kD; break;
+    case resources::kMethodE:
+      // E is meant with its diffusion: choosing it turns intermediate
+      // colours on, and the user may turn them off again afterwards.
+      settings.paletteMode = PaletteMode::kE;
+      settings.intermediateColours = true;
+      findChild<QRadioButton*>(QStringLiteral("control%1").arg(resources::kIntermediateOn))->setChecked(true);
+      break;
     case resources::kResizeNone: options_.resize = ResizeMode::kNone; break;
     case resources::kResizeFit: options_.resize = ResizeMode::kFit; break;
     case resources::kResizeFill: options_.resize = ResizeMode::kFill; break;

@@ -22,6 +22,7 @@ std::vector<int> ButtonsShowing(const job::StartOptions& start) {
     case PaletteMode::kB: method = kMethodB; break;
     case PaletteMode::kC: method = kMethodC; break;
     case PaletteMode::kD: method = kMethodD; break;
+    case PaletteMode::kE: method = kMethodE; break;
   }
   int resize = kResizeNone;
   switch (start.conversion.resize) {
@@ -29,12 +30,14 @@ std::vector<int> ButtonsShowing(const job::StartOptions& start) {
     case ResizeMode::kFit: resize = kResizeFit; break;
     case ResizeMode::kFill: resize = kResizeFill; break;
   }
+  // The method comes before the intermediate colours: choosing E turns them
+  // on, and the command line may have turned them off again.
   return {settings.interlace ? kInterlaceOn : kInterlaceOff,
           settings.forceWhite ? kForceWhiteYes : kForceWhiteNo,
+          method,
           settings.intermediateColours ? kIntermediateOn : kIntermediateOff,
           settings.tiles ? kTilesOn : kTilesOff,
           settings.colourZeroBlack ? kColourZeroBlackYes : kColourZeroBlackNo,
-          method,
           start.output.checkBitmap ? kCheckBitmapYes : kCheckBitmapNo,
           resize};
 }

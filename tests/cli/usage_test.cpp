@@ -35,7 +35,7 @@ TEST_F(CliTest, UsageErrorsConvertNothing) {
       {"--colours=", "a.bmp"},
       {"--interlace", "yes", "a.bmp"},
       {"--tiles", "on", "a.bmp"},
-      {"--method", "E", "a.bmp"},
+      {"--method", "F", "a.bmp"},
       {"--method", "AB", "a.bmp"},
       {"--check-bitmap", "maybe", "a.bmp"},
       {"--bogus", "a.bmp"},

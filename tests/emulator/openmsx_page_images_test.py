@@ -69,8 +69,9 @@ class Case:
 
     @property
     def stem(self):
-        return "g%d_%d%s%s" % (self.mode, self.colours, "i" if self.interlace else "",
-                               "_fit" if self.centred else "")
+        method = self.options[self.options.index("--method") + 1] if "--method" in self.options else ""
+        return "g%d_%d%s%s%s" % (self.mode, self.colours, "i" if self.interlace else "", method.lower(),
+                                 "_fit" if self.centred else "")
 
     @property
     def extensions(self):
@@ -86,6 +87,11 @@ CASES = [
     Case("GRAPHIC 6 from .S70 alone, 16 colours", 6, 16, False, 512, 212),
     Case("GRAPHIC 6 from .S70 + .S71, 16 colours", 6, 16, True, 512, 424,
          ["--method", "D", "--tiles", "yes"]),
+    # Method E: the perceptual palette with its error diffusion.
+    Case("GRAPHIC 5 from .S60 + .S61, 4 colours, method E", 5, 4, True, 512, 424,
+         ["--method", "E"]),
+    Case("GRAPHIC 6 from .S70 alone, 16 colours, method E", 6, 16, False, 512, 212,
+         ["--method", "E", "--colour0-black", "no"]),
     # Smaller pictures: the rest of the display is index 0, black.
     Case("GRAPHIC 6 from .S70 alone, 5 colours", 6, 5, False, 320, 200),
     Case("GRAPHIC 6 from .S70 + .S71, 5 colours", 6, 5, True, 400, 300,

@@ -128,7 +128,7 @@ qsizetype IndexOf(ControlKind kind, std::string_view text) {
 }
 
 bool IsMethodName(const ControlTemplate& control) {
-  return control.kind == ControlKind::RadioButton && control.id >= 1015 && control.id <= 1018;
+  return control.kind == ControlKind::RadioButton && ((control.id >= 1015 && control.id <= 1018) || control.id == 1024);
 }
 
 // Every option group, its buttons, the colour-count box and its caption (the

@@ -131,6 +131,9 @@ class MainDialogOptionsTest : public pixolo::test::MainDialogFixture {
         {1016, [](const S& s) { return s.paletteMode == PaletteMode::kB; }},
         {1017, [](const S& s) { return s.paletteMode == PaletteMode::kC; }},
         {1018, [](const S& s) { return s.paletteMode == PaletteMode::kD; }},
+        // E turns intermediate colours on; they may be turned off again.
+        {1024, [](const S& s) { return s.paletteMode == PaletteMode::kE && s.intermediateColours; }},
+        {1008, [](const S& s) { return s.paletteMode == PaletteMode::kE && !s.intermediateColours; }},
         {1015, [](const S& s) { return s.paletteMode == PaletteMode::kA; }},
     };
     Drop({WriteBmp("pic.bmp", 64, 48, {255, 255, 255})});

@@ -1,0 +1,62 @@
+// Colours in linear light and in Oklab, in whole numbers, for method E.
+//
+// Method E measures colours in Oklab (Björn Ottosson's perceptual space)
+// and carries dithering errors in linear light. Both are done here in
+// integer arithmetic, so a conversion gives the same bytes on every machine
+// and at every vector width:
+//
+// - linear light: 0..65535 for each of red, green and blue, from an 8-bit
+//   sRGB value through a table (the sRGB curve, rounded);
+// - Oklab: L, a and b scaled by 4096 (L 0..4096 from black to white), from
+//   linear light through Oklab's two matrices, rounded to 1/16384 and 1/4096,
+//   and the cube root of each cone response from a table of whole numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/planes.h"
+
+namespace pixolo {
+
+inline constexpr int32_t kLinearMax = 65535;
+inline constexpr int32_t kOklabScale = 4096;
+
+// L, a, b scaled by kOklabScale.
+struct OklabColour {
+  int32_t l = 0, a = 0, b = 0;
+  bool operator==(const OklabColour&) const = default;
+};
+
+// Squared Euclidean distance of two Oklab colours.
+inline int32_t OklabDistance(const OklabColour& x, const OklabColour& y) {
+  const int32_t dl = x.l - y.l;
+  const int32_t da = x.a - y.a;
+  const int32_t db = x.b - y.b;
+  return dl * dl + da * da + db * db;
+}
+
+// The tables the conversions read; built once by MakePerceptualTables and
+// never changed.
+struct PerceptualTables {
+  static constexpr int32_t kRootSteps = 16384;  // cone responses 0..65535 in steps of 4
+  std::array<int32_t, 256> linearOf{};          // 8-bit sRGB value -> linear light
+  std::array<int32_t, kRootSteps + 1> rootOf{};  // cube root of (step / kRootSteps), by 32768
+  // Each cube colour's Oklab colour, from its rgb8 values.
+  std::array<OklabColour, kCubeColours> cubeOklab{};
+};
+
+// The tables, made on first use (by any thread) and kept unchanged.
+const PerceptualTables& ThePerceptualTables();
+
+// Oklab of a colour in linear light (each channel clamped to 0..kLinearMax).
+OklabColour OklabOfLinear(const PerceptualTables& tables, int32_t r, int32_t g, int32_t b);
+
+// Oklab of an 8-bit sRGB colour.
+inline OklabColour OklabOfRgb8(const PerceptualTables& tables, int32_t r, int32_t g, int32_t b) {
+  return OklabOfLinear(tables, tables.linearOf[static_cast<std::size_t>(r)],
+                       tables.linearOf[static_cast<std::size_t>(g)],
+                       tables.linearOf[static_cast<std::size_t>(b)]);
+}
+
+}  // namespace pixolo
