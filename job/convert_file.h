@@ -43,7 +43,8 @@ struct StagedFile {
 
 // What the dialog's preview frame draws: the last conversion's preview,
 // 512 x 424 dots of blue, green and red bytes, the bottom row first, the
-// picture in the top-left corner and black around it.
+// picture where it stands on the screen (a fitted one centred, any other at
+// the top left) and black around it.
 struct PreviewPicture {
   const uint8_t* pixels;
   int width;

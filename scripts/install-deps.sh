@@ -19,6 +19,7 @@ packages=(
   openmsx cbios          # the emulator test (tests/emulator/)
   imagemagick            # the peer the import benchmark runs beside pixolo-convert
   libvips-tools          # vipsthumbnail, the other peer the import benchmark runs beside it
+  python3-skimage gnome-backgrounds  # the photos the picture quality benchmark converts
 )
 
 missing=()
