@@ -22,9 +22,13 @@ using pixolo::ImportBudget;
 using pixolo::ImportedBitmap;
 using pixolo::ResizeMode;
 using pixolo::test::MessageBoxAnswerer;
-using pixolo::test::PreviewTopLeft;
+using pixolo::test::PreviewAt;
 
 namespace {
+
+// The dot in the middle of the screen, inside any fitted picture, which
+// stands centred.
+QColor PreviewCentre(pixolo::MainDialog& dialog) { return PreviewAt(dialog, 256, 212); }
 
 // Holds back the imports that wait on it until it is opened.
 class Gate {
@@ -143,7 +147,7 @@ class MainDialogPreviewTest : public pixolo::test::MainDialogFixture {
     second.Open();
     WaitForPreview();
     QCOMPARE(started.load(), 2);
-    QCOMPARE(PreviewTopLeft(*dialog_), ToColor(ColourOf("b.png")));
+    QCOMPARE(PreviewCentre(*dialog_), ToColor(ColourOf("b.png")));
     QCOMPARE(dialog_->converter().results().settings().colourCount, 3);
     QVERIFY(!Frame()->working());
     QVERIFY(Frame()->text().isEmpty());
@@ -173,7 +177,7 @@ class MainDialogPreviewTest : public pixolo::test::MainDialogFixture {
     const pixolo::ImageConverter& results = dialog_->converter().results();
     QCOMPARE(results.settings(), dialog_->settings());
     QCOMPARE(results.settings().colourCount, 3);
-    QCOMPARE(PreviewTopLeft(*dialog_), ToColor(ColourOf("a.png")));
+    QCOMPARE(PreviewCentre(*dialog_), ToColor(ColourOf("a.png")));
 
     Click(1005);
     WaitForPreview();
@@ -254,7 +258,7 @@ class MainDialogPreviewTest : public pixolo::test::MainDialogFixture {
     Control<QListWidget>(1000)->setCurrentRow(2);
     QCOMPARE(dialog_->previewIndex(), 2);
     QVERIFY(Frame()->text().isEmpty());
-    QCOMPARE(PreviewTopLeft(*dialog_), QColor(0, 0, 255));
+    QCOMPARE(PreviewAt(*dialog_, 0, 0), QColor(0, 0, 255));  // a bitmap stands at the top left
   }
 };
 
