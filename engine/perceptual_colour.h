@@ -36,6 +36,46 @@ inline int32_t OklabDistance(const OklabColour& x, const OklabColour& y) {
   return dl * dl + da * da + db * db;
 }
 
+// Up to 16 Oklab colours laid out for comparing a colour with all of them at
+// once; the unused places hold a colour farther from every Oklab colour than
+// any real one, so they never win.
+struct OklabSet {
+  static constexpr int32_t kSize = 16;
+  static constexpr int32_t kFar = 30000;  // squared, still within 32 bits
+  alignas(64) int32_t l[kSize], a[kSize], b[kSize];
+  int32_t count = 0;
+
+  OklabSet() {
+    for (int32_t i = 0; i < kSize; ++i) {
+      l[i] = kFar;
+      a[i] = b[i] = 0;
+    }
+  }
+  void Set(int32_t i, const OklabColour& c) {
+    l[i] = c.l;
+    a[i] = c.a;
+    b[i] = c.b;
+  }
+};
+
+// The place in `set` nearest to `colour` (the lowest among equals), and its
+// squared distance in `distance`.
+inline int32_t NearestInSet(const OklabSet& set, const OklabColour& colour, int32_t& distance) {
+  int32_t d[OklabSet::kSize];
+  for (int32_t i = 0; i < OklabSet::kSize; ++i) {
+    const int32_t dl = set.l[i] - colour.l;
+    const int32_t da = set.a[i] - colour.a;
+    const int32_t db = set.b[i] - colour.b;
+    d[i] = dl * dl + da * da + db * db;
+  }
+  int32_t best = d[0];
+  for (int32_t i = 1; i < OklabSet::kSize; ++i) best = d[i] < best ? d[i] : best;
+  int32_t at = 0;
+  while (d[at] != best) ++at;
+  distance = best;
+  return at;
+}
+
 // The tables the conversions read; built once by MakePerceptualTables and
 // never changed.
 struct PerceptualTables {
