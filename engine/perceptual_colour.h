@@ -12,6 +12,7 @@
 //   and the cube root of each cone response from a table of whole numbers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -89,8 +90,46 @@ struct PerceptualTables {
 // The tables, made on first use (by any thread) and kept unchanged.
 const PerceptualTables& ThePerceptualTables();
 
-// Oklab of a colour in linear light (each channel clamped to 0..kLinearMax).
-OklabColour OklabOfLinear(const PerceptualTables& tables, int32_t r, int32_t g, int32_t b);
+namespace perceptual_detail {
+
+// Oklab's matrices, scaled by 16384 (linear light to cone responses) and by
+// 4096 (cube roots to L, a, b).
+inline constexpr int32_t kToCones[3][3] = {
+    {6754, 8787, 843},
+    {3472, 11153, 1760},
+    {1447, 4616, 10322},
+};
+inline constexpr int32_t kToLab[3][3] = {
+    {862, 3251, -17},
+    {8102, -9948, 1846},
+    {106, 3206, -3312},
+};
+
+}  // namespace perceptual_detail
+
+// Oklab of a colour in linear light (each channel clamped to 0..kLinearMax);
+// inline, as the diffusion converts every dot.
+inline OklabColour OklabOfLinear(const PerceptualTables& tables, int32_t r, int32_t g, int32_t b) {
+  r = std::clamp(r, 0, kLinearMax);
+  g = std::clamp(g, 0, kLinearMax);
+  b = std::clamp(b, 0, kLinearMax);
+  int32_t root[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    // At most 16384 * 65535 + 8192: within 32 bits, not negative.
+    const int32_t cone = (perceptual_detail::kToCones[i][0] * r + perceptual_detail::kToCones[i][1] * g + perceptual_detail::kToCones[i][2] * b + 8192) >> 14;
+    const int32_t step = std::min(cone, kLinearMax) >> 2;
+    root[i] = tables.rootOf[static_cast<std::size_t>(step)];
+  }
+  OklabColour lab;
+  int32_t* out[3] = {&lab.l, &lab.a, &lab.b};
+  for (int32_t i = 0; i < 3; ++i) {
+    // root is at most 32768: the sum fits in 32 bits; the shift of a
+    // negative sum rounds toward minus infinity, the same on every machine.
+    const int32_t sum = perceptual_detail::kToLab[i][0] * root[0] + perceptual_detail::kToLab[i][1] * root[1] + perceptual_detail::kToLab[i][2] * root[2];
+    *out[i] = (sum + (1 << 14)) >> 15;  // roots by 32768 times the matrix by 4096, to 4096
+  }
+  return lab;
+}
 
 // Oklab of an 8-bit sRGB colour.
 inline OklabColour OklabOfRgb8(const PerceptualTables& tables, int32_t r, int32_t g, int32_t b) {
