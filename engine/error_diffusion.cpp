@@ -1,79 +1,39 @@
-// The stage's fast form: the nearest entry is looked for outward from the
-// entry nearest in lightness, and the search stops where the lightness
-// difference alone is too far; ties still go to the lowest entry, so the
-// result is the plain form's (engine/reference/error_diffusion.cpp).
+// The stage's fast form: the target is compared with all entries at once
+// (OklabSet, laid out for vector instructions), and a run of equal targets
+// reuses the entry found for the first; ties still go to the lowest entry,
+// so the result is the plain form's (engine/reference/error_diffusion.cpp).
 #include "engine/error_diffusion.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pixolo {
 
 namespace {
 
-struct SortedPalette {
-  int32_t count = 0;
-  OklabColour colour[kPaletteEntries];  // by lightness, then by entry
-  int32_t entry[kPaletteEntries];
-  int32_t linear[kPaletteEntries][3];   // by entry
+struct EntryColours {
+  OklabSet oklab;
+  int32_t linear[kPaletteEntries][3];
 };
 
-SortedPalette SortPalette(const PerceptualTables& tables, const Palette& palette, int32_t count) {
-  SortedPalette sorted;
-  sorted.count = count;
+EntryColours MakeEntryColours(const PerceptualTables& tables, const Palette& palette, int32_t count) {
+  EntryColours entries;
+  entries.oklab.count = count;
   for (int32_t e = 0; e < count; ++e) {
     const auto& rgb = palette[static_cast<std::size_t>(e)].rgb8;
-    sorted.entry[e] = e;
-    for (int32_t c = 0; c < 3; ++c) sorted.linear[e][c] = tables.linearOf[static_cast<std::size_t>(rgb[static_cast<std::size_t>(c)])];
+    entries.oklab.Set(e, OklabOfRgb8(tables, rgb[0], rgb[1], rgb[2]));
+    for (int32_t c = 0; c < 3; ++c) entries.linear[e][c] = tables.linearOf[static_cast<std::size_t>(rgb[static_cast<std::size_t>(c)])];
   }
-  OklabColour byEntry[kPaletteEntries];
-  for (int32_t e = 0; e < count; ++e) {
-    const auto& rgb = palette[static_cast<std::size_t>(e)].rgb8;
-    byEntry[e] = OklabOfRgb8(tables, rgb[0], rgb[1], rgb[2]);
-  }
-  std::sort(sorted.entry, sorted.entry + count, [&](int32_t x, int32_t y) {
-    return byEntry[x].l != byEntry[y].l ? byEntry[x].l < byEntry[y].l : x < y;
-  });
-  for (int32_t i = 0; i < count; ++i) sorted.colour[i] = byEntry[sorted.entry[i]];
-  return sorted;
-}
-
-int32_t Nearest(const SortedPalette& p, const OklabColour& lab) {
-  // The first entry at least as light as the target, then outward.
-  int32_t up = 0;
-  while (up < p.count && p.colour[up].l < lab.l) ++up;
-  int32_t down = up - 1;
-  int32_t best = -1;
-  int32_t bestDistance = std::numeric_limits<int32_t>::max();
-  auto consider = [&](int32_t i) {
-    const int32_t d = OklabDistance(lab, p.colour[i]);
-    if (d < bestDistance || (d == bestDistance && p.entry[i] < best)) {
-      bestDistance = d;
-      best = p.entry[i];
-    }
-  };
-  for (;;) {
-    const int32_t dlUp = up < p.count ? p.colour[up].l - lab.l : -1;
-    const int32_t dlDown = down >= 0 ? lab.l - p.colour[down].l : -1;
-    // Entries farther in lightness alone than the best cannot win (an equal
-    // distance can still win by a lower entry).
-    const bool upOpen = dlUp >= 0 && dlUp * dlUp <= bestDistance;
-    const bool downOpen = dlDown >= 0 && dlDown * dlDown <= bestDistance;
-    if (!upOpen && !downOpen) break;
-    if (upOpen && (!downOpen || dlUp <= dlDown)) {
-      consider(up++);
-    } else {
-      consider(down--);
-    }
-  }
-  return best;
+  return entries;
 }
 
 }  // namespace
 
 void DiffuseErrors(const ErrorDiffusionInput& input, ErrorDiffusionSpace& space, IndexPlane& indexPlane) {
   const PerceptualTables& tables = ThePerceptualTables();
-  const SortedPalette palette = SortPalette(tables, input.palette, std::clamp(input.colourCount, 1, kPaletteEntries));
+  const EntryColours palette = MakeEntryColours(tables, input.palette, std::clamp(input.colourCount, 1, kPaletteEntries));
+  // The last target and its entry: flat areas repeat the same target.
+  int32_t lastTarget[3] = {-1, -1, -1};
+  int32_t lastBest = 0;
   const int32_t width = input.size.width;
   for (auto& cell : space.errors[0]) cell[0] = cell[1] = cell[2] = 0;
   for (int32_t y = 0; y < input.size.height; ++y) {
@@ -92,7 +52,12 @@ void DiffuseErrors(const ErrorDiffusionInput& input, ErrorDiffusionSpace& space,
         const int32_t error = input.diffuse ? carried[c] / kDiffusionDivisor : 0;
         target[c] = std::clamp(tables.linearOf[static_cast<std::size_t>(dot[c])] + error, 0, kLinearMax);
       }
-      const int32_t best = Nearest(palette, OklabOfLinear(tables, target[0], target[1], target[2]));
+      if (target[0] != lastTarget[0] || target[1] != lastTarget[1] || target[2] != lastTarget[2]) {
+        int32_t distance = 0;
+        lastBest = NearestInSet(palette.oklab, OklabOfLinear(tables, target[0], target[1], target[2]), distance);
+        std::copy(target, target + 3, lastTarget);
+      }
+      const int32_t best = lastBest;
       out[x] = static_cast<uint8_t>(best);
       if (!input.diffuse) continue;
       for (int32_t c = 0; c < 3; ++c) {

@@ -9,19 +9,6 @@ namespace pixolo {
 
 namespace {
 
-// Oklab's matrices, scaled by 16384 (linear light to cone responses) and by
-// 4096 (cube roots to L, a, b).
-constexpr int32_t kToCones[3][3] = {
-    {6754, 8787, 843},
-    {3472, 11153, 1760},
-    {1447, 4616, 10322},
-};
-constexpr int32_t kToLab[3][3] = {
-    {862, 3251, -17},
-    {8102, -9948, 1846},
-    {106, 3206, -3312},
-};
-
 // The whole number nearest to cbrt(step / kRootSteps) * 32768, checked
 // with exact integer arithmetic so that the table does not depend on the
 // library's cube root: y is right when (2y - 1)^3 <= 8 x < (2y + 1)^3,
@@ -65,28 +52,6 @@ const PerceptualTables& ThePerceptualTables() {
   // Made once, then only read: a function-local constant, not shared state.
   static const PerceptualTables tables = MakePerceptualTables();
   return tables;
-}
-
-OklabColour OklabOfLinear(const PerceptualTables& tables, int32_t r, int32_t g, int32_t b) {
-  r = std::clamp(r, 0, kLinearMax);
-  g = std::clamp(g, 0, kLinearMax);
-  b = std::clamp(b, 0, kLinearMax);
-  int32_t root[3];
-  for (int32_t i = 0; i < 3; ++i) {
-    // At most 16384 * 65535 + 8192: within 32 bits, not negative.
-    const int32_t cone = (kToCones[i][0] * r + kToCones[i][1] * g + kToCones[i][2] * b + 8192) >> 14;
-    const int32_t step = std::min(cone, kLinearMax) >> 2;
-    root[i] = tables.rootOf[static_cast<std::size_t>(step)];
-  }
-  OklabColour lab;
-  int32_t* out[3] = {&lab.l, &lab.a, &lab.b};
-  for (int32_t i = 0; i < 3; ++i) {
-    // root is at most 32768: the sum fits in 32 bits; the shift of a
-    // negative sum rounds toward minus infinity, the same on every machine.
-    const int32_t sum = kToLab[i][0] * root[0] + kToLab[i][1] * root[1] + kToLab[i][2] * root[2];
-    *out[i] = (sum + (1 << 14)) >> 15;  // roots by 32768 times the matrix by 4096, to 4096
-  }
-  return lab;
 }
 
 }  // namespace pixolo

@@ -50,18 +50,14 @@ struct Entries {
   std::array<bool, kPaletteEntries> fixed{};
 };
 
-int32_t NearestEntry(const PerceptualTables& tables, const Entries& entries, const OklabColour& colour,
-                     int32_t& distance) {
-  int32_t best = 0;
-  distance = std::numeric_limits<int32_t>::max();
+// The entries' colours, for finding the nearest entry of many colours.
+OklabSet EntrySet(const PerceptualTables& tables, const Entries& entries) {
+  OklabSet set;
+  set.count = entries.count;
   for (int32_t e = 0; e < entries.count; ++e) {
-    const int32_t d = OklabDistance(colour, tables.cubeOklab[static_cast<std::size_t>(entries.cube[static_cast<std::size_t>(e)])]);
-    if (d < distance) {
-      distance = d;
-      best = e;
-    }
+    set.Set(e, tables.cubeOklab[static_cast<std::size_t>(entries.cube[static_cast<std::size_t>(e)])]);
   }
-  return best;
+  return set;
 }
 
 // The cube colour nearest to `colour` that no other entry has.
@@ -144,10 +140,11 @@ int32_t Refine(const PerceptualTables& tables, PerceptualPaletteSpace& space, En
   while (passes < kPerceptualPasses) {
     ++passes;
     std::array<std::array<int64_t, 4>, kPaletteEntries> sums{};
+    const OklabSet set = EntrySet(tables, entries);
     for (int32_t i = 0; i < space.binCount; ++i) {
       int32_t distance = 0;
       const auto& c = space.binColour[static_cast<std::size_t>(i)];
-      const int32_t e = NearestEntry(tables, entries, c, distance);
+      const int32_t e = NearestInSet(set, c, distance);
       space.binEntry[static_cast<std::size_t>(i)] = static_cast<uint8_t>(e);
       const int64_t w = space.binWeight[static_cast<std::size_t>(i)];
       auto& s = sums[static_cast<std::size_t>(e)];
@@ -179,10 +176,12 @@ int32_t Refine(const PerceptualTables& tables, PerceptualPaletteSpace& space, En
 // its two entries as the grain it shows.
 int32_t ShownColours(const PerceptualTables& tables, const Entries& entries,
                      std::array<OklabColour, kMixedEntries * kMixedEntries * 3>& colours,
-                     std::array<int32_t, kMixedEntries * kMixedEntries * 3>& grain) {
+                     std::array<int32_t, kMixedEntries * kMixedEntries * 3>& grain,
+                     std::array<uint32_t, kMixedEntries * kMixedEntries * 3>& involved) {
   int32_t n = 0;
   for (int32_t e = 0; e < entries.count; ++e) {
     colours[static_cast<std::size_t>(n)] = tables.cubeOklab[static_cast<std::size_t>(entries.cube[static_cast<std::size_t>(e)])];
+    involved[static_cast<std::size_t>(n)] = 1u << e;
     grain[static_cast<std::size_t>(n++)] = 0;
   }
   for (int32_t a = 0; a < entries.count; ++a) {
@@ -199,6 +198,7 @@ int32_t ShownColours(const PerceptualTables& tables, const Entries& entries,
         int32_t mix[3];
         for (int32_t c = 0; c < 3; ++c) mix[c] = (linearA[c] * quarters + linearB[c] * (4 - quarters) + 2) / 4;
         colours[static_cast<std::size_t>(n)] = OklabOfLinear(tables, mix[0], mix[1], mix[2]);
+        involved[static_cast<std::size_t>(n)] = 1u << a | 1u << b;
         grain[static_cast<std::size_t>(n++)] = distance / kGrainDivisor;
       }
     }
@@ -206,30 +206,68 @@ int32_t ShownColours(const PerceptualTables& tables, const Entries& entries,
   return n;
 }
 
-int64_t MixedCost(const PerceptualTables& tables, const PerceptualPaletteSpace& space, const Entries& entries) {
-  std::array<OklabColour, kMixedEntries * kMixedEntries * 3> colours;
+using ShownArray = std::array<OklabColour, kMixedEntries * kMixedEntries * 3>;
+
+// The cost of the colours the palette shows: every bin at its nearest shown
+// colour (with grain), weighted. Only the shown colours that involve entry
+// `tried` are measured; the others are in space.binRest. Stops with a value
+// at least `limit` once the cost reaches it.
+int64_t MixedCost(const PerceptualTables& tables, const PerceptualPaletteSpace& space, const Entries& entries,
+                  int32_t tried, int64_t limit) {
+  ShownArray colours;
   std::array<int32_t, kMixedEntries * kMixedEntries * 3> grain;
-  const int32_t n = ShownColours(tables, entries, colours, grain);
+  std::array<uint32_t, kMixedEntries * kMixedEntries * 3> involved;
+  const int32_t all = ShownColours(tables, entries, colours, grain, involved);
+  int32_t n = 0;
+  for (int32_t j = 0; j < all; ++j) {
+    if ((involved[static_cast<std::size_t>(j)] >> tried & 1u) == 0) continue;
+    colours[static_cast<std::size_t>(n)] = colours[static_cast<std::size_t>(j)];
+    grain[static_cast<std::size_t>(n++)] = grain[static_cast<std::size_t>(j)];
+  }
   int64_t cost = 0;
   for (int32_t i = 0; i < space.binCount; ++i) {
-    int32_t best = std::numeric_limits<int32_t>::max();
+    int32_t best = space.binRest[static_cast<std::size_t>(i)];
     for (int32_t j = 0; j < n; ++j) {
       best = std::min(best, OklabDistance(space.binColour[static_cast<std::size_t>(i)], colours[static_cast<std::size_t>(j)]) +
                                 grain[static_cast<std::size_t>(j)]);
     }
     cost += static_cast<int64_t>(space.binWeight[static_cast<std::size_t>(i)]) * best;
+    if (cost >= limit) break;  // a trial is only taken when it costs less
   }
   return cost;
 }
 
+// Fills space.binRest for entry `tried` (kPaletteEntries: no entry, all
+// shown colours count).
+void MeasureRest(const PerceptualTables& tables, PerceptualPaletteSpace& space, const Entries& entries,
+                 int32_t tried) {
+  ShownArray colours;
+  std::array<int32_t, kMixedEntries * kMixedEntries * 3> grain;
+  std::array<uint32_t, kMixedEntries * kMixedEntries * 3> involved;
+  const int32_t n = ShownColours(tables, entries, colours, grain, involved);
+  for (int32_t i = 0; i < space.binCount; ++i) {
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (int32_t j = 0; j < n; ++j) {
+      if (involved[static_cast<std::size_t>(j)] >> tried & 1u) continue;
+      best = std::min(best, OklabDistance(space.binColour[static_cast<std::size_t>(i)], colours[static_cast<std::size_t>(j)]) +
+                                grain[static_cast<std::size_t>(j)]);
+    }
+    space.binRest[static_cast<std::size_t>(i)] = best;
+  }
+}
+
 // With few entries, moves each free entry to a neighbouring cube colour
 // while that lowers the cost of the colours the palette shows with mixes.
-void RefineForMixes(const PerceptualTables& tables, const PerceptualPaletteSpace& space, Entries& entries) {
-  int64_t cost = MixedCost(tables, space, entries);
+void RefineForMixes(const PerceptualTables& tables, PerceptualPaletteSpace& space, Entries& entries) {
+  // The colours without entry 0, then those with it: the whole cost.
+  MeasureRest(tables, space, entries, 0);
+  int64_t cost = MixedCost(tables, space, entries, 0, std::numeric_limits<int64_t>::max());
   for (int32_t pass = 0; pass < kMixPasses; ++pass) {
     bool moved = false;
     for (int32_t e = 0; e < entries.count; ++e) {
       if (entries.fixed[static_cast<std::size_t>(e)]) continue;
+      // Moving entry e changes only the shown colours that involve it.
+      MeasureRest(tables, space, entries, e);
       const Levels at = LevelsOf(entries.cube[static_cast<std::size_t>(e)]);
       for (int32_t step = 0; step < 27; ++step) {
         const Levels to{at[0] + step / 9 - 1, at[1] + step / 3 % 3 - 1, at[2] + step % 3 - 1};
@@ -241,7 +279,7 @@ void RefineForMixes(const PerceptualTables& tables, const PerceptualPaletteSpace
         }
         Entries trial = entries;
         trial.cube[static_cast<std::size_t>(e)] = cube;
-        const int64_t trialCost = MixedCost(tables, space, trial);
+        const int64_t trialCost = MixedCost(tables, space, trial, e, cost);
         if (trialCost < cost) {
           cost = trialCost;
           entries = trial;

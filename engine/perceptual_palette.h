@@ -47,6 +47,9 @@ struct PerceptualPaletteSpace {
   std::array<OklabColour, kPerceptualBins> binColour;
   std::array<int32_t, kPerceptualBins> binWeight;
   std::array<uint8_t, kPerceptualBins> binEntry;  // nearest entry in the last update
+  // Per bin, while one entry of a small palette is tried at other colours:
+  // the cost of the nearest shown colour that does not involve that entry.
+  std::array<int32_t, kPerceptualBins> binRest;
   int32_t binCount;
 };
 

@@ -70,6 +70,14 @@ TEST(MethodETest, FastDiffusionGivesThePlainFormsIndices) {
     reference::DiffuseErrors(input, *space, plain->plane);
     EXPECT_EQ(std::memcmp(plain->plane, converter->indexPlane(), sizeof(IndexPlane)), 0)
         << "colours " << c.colours << " diffuse " << c.diffuse << " interlace " << c.interlace;
+    // The fast form run on its own, on the same space, gives the same rows.
+    auto fast = std::make_unique<OwnedIndexPlane>();
+    std::memcpy(fast->plane, plain->plane, sizeof(IndexPlane));
+    const int32_t rows = c.interlace ? converter->height() : 2 * converter->height();
+    for (int32_t y = 0; y < rows; ++y) std::fill_n(fast->plane[y], converter->width(), uint8_t{255});
+    DiffuseErrors(input, *space, fast->plane);
+    EXPECT_EQ(std::memcmp(plain->plane, fast->plane, sizeof(IndexPlane)), 0)
+        << "fast form, colours " << c.colours << " diffuse " << c.diffuse << " interlace " << c.interlace;
   }
 }
 
